@@ -19,32 +19,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-// Toggle buttons of one group: pressing one raises the others without running their handlers.
-// The link whose button was pressed stops a running link itself, with that link's own steps.
-// All of them may be up.
-void groupToggles(const QList<QPushButton *> &buttons)
-{
-    for (QPushButton *b : buttons) {
-        QObject::connect(b, &QPushButton::toggled, b, [b, buttons](bool down) {
-            if (!down)
-                return;
-            for (QPushButton *other : buttons) {
-                if (other != b && other->isChecked()) {
-                    const QSignalBlocker quiet(other);
-                    other->setChecked(false);
-                }
-            }
-        });
-    }
-}
-
-} // namespace
 
 void MainWindow::connectCommands()
 {
@@ -66,7 +42,8 @@ void MainWindow::connectCommands()
     connect(c.BtDiscon, &ClickLabel::clicked, serial, &SerialLink::BtDiscon1Click);
     connect(c.STOP1, &QAction::triggered, serial, &SerialLink::BtDiscon1Click);
     connect(c.ConTimer, &QTimer::timeout, m_watchdog.get(), &LinkWatchdog::ConTimerTimer);
-    groupToggles({c.COMCon, c.USBCon, c.ReadBtn, c.USB});
+    // The link buttons raise one another through the links: a link that has started stops the
+    // others (and raises their buttons); one that fails to start leaves them as they were.
 
     HidCableLink *hid = m_hidLink.get();
     connect(c.USBCon, &QPushButton::clicked, hid, &HidCableLink::USBConClick);

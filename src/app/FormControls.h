@@ -112,6 +112,7 @@ struct FormControls
     QPushButton *ReadBtn = nullptr;
     QPushButton *ClearBtn = nullptr;
     QListWidget *DevListBox = nullptr;
+    QLabel *HidStatus = nullptr; // the HID panel's word on what is present
     QListWidget *HistoryListBox = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     QPlainTextEdit *Memo2 = nullptr;

@@ -87,7 +87,12 @@ MainWindow::MainWindow(Services services, const ModelSwitches &switches, QWidget
     FirstPaintMark::afterFirstPaint(this, [this] { afterFirstPaint(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Before any part goes: a reader thread still handing over a report, or a port still
+    // open, must find every part it reaches standing.
+    m_links.takeDownAll();
+}
 
 void MainWindow::afterFirstPaint()
 {
@@ -142,8 +147,8 @@ void MainWindow::createParts()
                                  c.TimeM, c.TimeS, c.TimeInt},
         m_state, m_state, prompts, m_services.clock, *m_errorReport, *m_recorder);
 
-    m_watchdog = std::make_unique<LinkWatchdog>(LinkWatchdog::Pictures {c.conok, c.conokn}, m_state,
-                                                m_links);
+    m_watchdog = std::make_unique<LinkWatchdog>(LinkWatchdog::Pictures {c.conok, c.conokn},
+                                                c.ConTimer, m_links);
     m_display = std::make_unique<MeterDisplay>(
         MeterDisplay::Controls {c.Panel1, c.PBar2, c.KD1, c.Bt10, c.USBtxt}, m_state,
         m_services.clock, *m_errorReport,
@@ -158,7 +163,7 @@ void MainWindow::createParts()
     m_hidCtl = HidDeviceController::create(*hid);
     m_hidLink = std::make_unique<HidCableLink>(
         HidCableLink::Controls {dialogParent, c.DevListBox, c.HistoryListBox, c.USBCon, c.ReadBtn,
-                                c.Memo1, c.Memo2, c.Brimlow},
+                                c.Memo1, c.Memo2, c.Brimlow, c.HidStatus},
         m_hidCtl.get(), HidCableLink::Sinks {*m_display, m_display->otherFamilySink()}, prompts,
         m_links);
     // The controller has scanned; the link fills its list now, before the window shows.

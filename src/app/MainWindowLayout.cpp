@@ -405,6 +405,9 @@ void MainWindow::buildHiddenControls(QWidget *client)
         return l;
     };
     c.DevListBox = hiddenList(u"DevListBox"_qs, 140);
+    c.HidStatus = make<QLabel>(client, u"HidStatus"_qs, QRect(x + 100, 220, 200, 16));
+    c.HidStatus->setWordWrap(true);
+    c.HidStatus->hide();
     c.HistoryListBox = hiddenList(u"HistoryListBox"_qs, 230);
 
     const auto hiddenMemo = [&](const QString &name, int top) {
@@ -419,6 +422,9 @@ void MainWindow::buildHiddenControls(QWidget *client)
     c.Memo3->setPlainText(u"Memo3"_qs);
 
     c.cmbDevice = make<QComboBox>(client, u"cmbDevice"_qs, QRect(x, 410, 200, 21));
+    // Its text is its name until the device list is refreshed.
+    c.cmbDevice->setEditable(true);
+    c.cmbDevice->setEditText(u"cmbDevice"_qs);
     c.cmbDevice->hide();
     c.USBtxt = make<QLabel>(client, u"USBtxt"_qs, QRect(x, 440, 200, 16));
     c.USBtxt->hide();

@@ -1,6 +1,7 @@
 // The menu bar and the timers of the window.
 
 #include "app/MainWindow.h"
+#include "links/LinkWatchdog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -101,7 +102,9 @@ void MainWindow::buildMenus()
 void MainWindow::buildTimers()
 {
     FormControls &c = m_controls;
-    c.ConTimer = timer(this, u"ConTimer"_qs, 100, true);
+    // The link watchdog's deadline, started by each frame: nothing ticks while no frame comes.
+    c.ConTimer = timer(this, u"ConTimer"_qs, LinkWatchdog::SilenceMs, false);
+    c.ConTimer->setSingleShot(true);
     c.Trecord = timer(this, u"Trecord"_qs, 1000, false); // one tick per second of sampling
     c.Timer1 = timer(this, u"Timer1"_qs, 10, false);
     c.Timer2 = timer(this, u"Timer2"_qs, 1000, false);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +30,7 @@ void MainWindow::buildToolPanels()
     auto *hid = new BorrowedPanel(u"HID cable"_qs, this);
     hid->setObjectName(u"HidCablePanel"_qs);
     hid->addRow({c.DevListBox}, u"Devices"_qs);
+    hid->addRow({c.HidStatus});
     hid->addRow({c.USBCon, c.SetFeature, c.ReadBtn, c.ClearBtn});
     hid->addRow({c.HistoryListBox}, u"History"_qs);
     hid->addRow({c.Memo1, c.Memo2}, u"Frames"_qs);

@@ -26,16 +26,19 @@ QString BridgeLink::stopText()
     return u"\u6D4B\u8BD5\u7ED3\u675F"_qs;
 }
 
+bool BridgeLink::showsRunning() const
+{
+    return m_controls.USB->isChecked();
+}
+
 void BridgeLink::USBClick()
 {
     if (!m_controls.USB->isChecked()) {
         stopSteps();
         return;
     }
-    m_links.starting(this);
     m_running = true;
     m_lastRefusal.clear();
-    m_controls.Timer1->start();
     usb_dllClick();
 }
 
@@ -55,6 +58,11 @@ bool BridgeLink::ensurePoll()
     if (m_library.load() != BridgeLibrary::Status::Loaded)
         return false;
     m_poll = std::make_unique<BridgePoll>(m_library.functions());
+    // On the worker's thread: only a note to take the results here. A note that arrives after
+    // this link is gone is dropped with it.
+    m_poll->setWake([this] {
+        QMetaObject::invokeMethod(this, &BridgeLink::Timer1Timer, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -64,9 +72,14 @@ void BridgeLink::Timer1Timer()
     if (m_taking || !m_poll)
         return;
     m_taking = true;
-    for (const BridgePoll::Event &event : m_poll->takeEvents()) {
-        if (event.session == m_session && m_running)
-            take(event);
+    // The worker wakes this once for a queue it filled from empty: what it queued while a box
+    // was open is taken here before returning.
+    for (std::vector<BridgePoll::Event> events = m_poll->takeEvents(); !events.empty();
+         events = m_poll->takeEvents()) {
+        for (const BridgePoll::Event &event : events) {
+            if (event.session == m_session && m_running)
+                take(event);
+        }
     }
     m_taking = false;
 }
@@ -75,7 +88,9 @@ void BridgeLink::take(const BridgePoll::Event &event)
 {
     switch (event.kind) {
     case BridgePoll::Event::Kind::Open:
-        if (!event.open.opened())
+        if (event.open.opened())
+            m_links.starting(this);
+        else
             refuse(event.open.message());
         break;
     case BridgePoll::Event::Kind::Frame:

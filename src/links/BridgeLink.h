@@ -16,9 +16,11 @@ class QTimer;
 class QWidget;
 
 // The USB bridge cable, driven through its maker's library. The library is loaded when the
-// link first starts; the open sequence and the byte poll run on the poll's worker thread, and
-// `Timer1` takes what it found to the window: each completed frame to the frame sink, and an
-// open that failed to an information box with the button up again.
+// link first starts; the open sequence and the byte poll run on the poll's worker thread, which
+// wakes the window when it has found something; `Timer1Timer` then takes it to the window: each
+// completed frame to the frame sink, and an open that failed to an information box with the
+// button up again. Another link that runs stops once the bridge has opened; a start that fails
+// leaves it running.
 class BridgeLink : public CableLink
 {
     Q_OBJECT
@@ -29,7 +31,7 @@ public:
         QPushButton *USB = nullptr;
         QPlainTextEdit *Memo3 = nullptr;
         QComboBox *cmbDevice = nullptr;
-        QTimer *Timer1 = nullptr; // takes the poll's results
+        QTimer *Timer1 = nullptr; // stopped with the link; the worker's wake takes the results
     };
 
     BridgeLink(const Controls &controls, FrameSink &sink, Prompts &prompts, LinkWatchdog &watchdog,
@@ -44,6 +46,7 @@ public:
     void updatedeviceClick();
 
     bool isRunning() const override { return m_running; }
+    bool showsRunning() const override;
     void stop() override;
     // At exit: the stop text, the poll stopped, the bridge closed when one was opened, and the
     // worker ended.

@@ -3,8 +3,9 @@
 #include <QList>
 #include <QObject>
 
-// One cable's link as the window runs it. One link runs at a time: a link that starts asks
-// the set to stop the others first, so the buttons always show what runs.
+// One cable's link as the window runs it. One link runs at a time: a link that has started asks
+// the set to stop the others, so the buttons always show what runs. A start that fails changes
+// nothing else: the link that ran goes on.
 class CableLink : public QObject
 {
     Q_OBJECT
@@ -12,6 +13,8 @@ public:
     using QObject::QObject;
 
     virtual bool isRunning() const = 0;
+    // Its buttons show it running (it may wait for its device, or read nothing for this model).
+    virtual bool showsRunning() const { return isRunning(); }
     // Stops the link with its own disconnect steps; its button goes up.
     virtual void stop() = 0;
     // At exit.
@@ -20,7 +23,7 @@ public:
         if (isRunning())
             stop();
     }
-    // Every third watchdog tick without a decoded frame, while this link runs.
+    // The watchdog's deadline passed without a decoded frame while this link runs.
     virtual void silenceTick() { }
 };
 
@@ -28,11 +31,11 @@ class LinkSet
 {
 public:
     void add(CableLink *link) { m_links.append(link); }
-    // The link is starting: every other link that runs stops first.
+    // The link has started: every other link that runs, or shows itself running, stops.
     void starting(const CableLink *link)
     {
         for (CableLink *other : std::as_const(m_links)) {
-            if (other != link && other->isRunning())
+            if (other != link && (other->isRunning() || other->showsRunning()))
                 other->stop();
         }
     }

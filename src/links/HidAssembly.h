@@ -22,6 +22,9 @@
 class HidBurst
 {
 public:
+    // A burst holds one reading (13 or 14 bytes); more than this is kept of none.
+    static constexpr qsizetype MaxBurstBytes = 64;
+
     // What one input report was.
     enum class Report {
         Carried, // it carried meter bytes: the window logs it as a history line
@@ -45,8 +48,11 @@ public:
             return close(onEnd);
         m_idleReports = 0;
         m_open = true;
-        // A count larger than the bytes present adds only those present.
-        m_bytes.append(data.sliced(1, qMin(count, size - 1)));
+        // A count larger than the bytes present adds only those present. A device that never
+        // ends its burst (not the cable, or a faulty one) keeps only the first MaxBurstBytes.
+        const qsizetype room = MaxBurstBytes - m_bytes.size();
+        if (room > 0)
+            m_bytes.append(data.sliced(1, qMin(qMin(count, size - 1), room)));
         return Report::Carried;
     }
 

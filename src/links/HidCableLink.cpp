@@ -6,6 +6,7 @@
 #include "support/Prompts.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,14 +36,26 @@ HidCableLink::~HidCableLink()
 {
     if (!m_ctl)
         return;
-    // The controller outlives nothing of ours: leave it no handler of this object.
+    // The controller outlives nothing of ours: leave it no handler of this object. A report a
+    // reader still hands over while it stops finds no handler of ours either.
     m_ctl->setOnEnumerate(nullptr);
     m_ctl->setOnArrival(nullptr);
     m_ctl->setOnRemoval(nullptr);
+    m_ctl->setOnDeviceDataError(nullptr);
+    m_ctl->setOnDeviceChange(nullptr);
+    m_sinksGone = true;
     for (const QPointer<HidDevice> &d : std::as_const(m_entryDevices)) {
         if (d)
             d->setDataHandler(nullptr);
     }
+}
+
+void HidCableLink::takeDown()
+{
+    // At exit, while the sinks still stand: nothing is read any more, and a report a reader
+    // hands over while it stops goes nowhere.
+    m_sinksGone = true;
+    stop();
 }
 
 void HidCableLink::attach()
@@ -83,27 +96,47 @@ void HidCableLink::returnAll()
 void HidCableLink::HidCtlDeviceChange(HidDeviceController *)
 {
     m_controls.ReadBtn->setChecked(false);
-    ReadBtnClick();
+    stopReading();
     // A reference to a returned device is never used again.
     m_current = nullptr;
     returnAll();
     if (m_ctl)
         m_ctl->ListDevices();
+    bool cableListed = false;
     for (int i = 0; i < m_controls.DevListBox->count(); ++i) {
         QListWidgetItem *item = m_controls.DevListBox->item(i);
-        if (item->text() == HidCable::name())
+        if (item->text() == HidCable::name()) {
             m_controls.DevListBox->setCurrentItem(item);
+            cableListed = true;
+        }
     }
+    showPresence(cableListed);
     if (!m_controls.USBCon->isChecked())
         return;
     // The link was reading: with the cable there again it goes on by itself; without it the
     // button shows that nothing is read.
-    if (selectedDevice()) {
+    HidDevice *cable = selectedDevice();
+    if (cable && cable->ReadWriteAccess() && !m_sinksGone) {
         // A cable plugged in again has forgotten its speed.
-        SetFeatureClick();
-        startReading();
-    } else
+        sendSpeed(cable);
+        startReading(cable);
+    } else {
         m_controls.USBCon->setChecked(false);
+    }
+}
+
+void HidCableLink::showPresence(bool cableListed)
+{
+    if (!m_controls.status)
+        return;
+    if (m_controls.DevListBox->count() == 0)
+        m_controls.status->setText(u"No HID device is present. Plug in the meter's USB cable."_qs);
+    else if (!cableListed)
+        m_controls.status->setText(
+            u"None of the HID devices present is the meter's cable (\u201C"_qs + HidCable::name()
+            + u"\u201D)."_qs);
+    else
+        m_controls.status->clear();
 }
 
 bool HidCableLink::HidCtlEnumerate(HidDevice *device, int index)
@@ -172,45 +205,60 @@ void HidCableLink::addLine(QPlainTextEdit *memo, const QString &line)
 
 void HidCableLink::USBConClick()
 {
-    if (m_controls.USBCon->isChecked())
-        m_links.starting(this);
-    ReadBtnClick();
-    SetFeatureClick();
-    m_burst.resetHidIdleReports();
-    m_current = nullptr;
-    if (!selectedDevice())
-        return;
-    startReading();
-}
-
-void HidCableLink::startReading()
-{
-    m_current = selectedDevice();
-    if (!m_current->ReadWriteAccess()) {
-        m_controls.USBCon->setChecked(false);
-        noAccess(m_current);
+    if (!m_controls.USBCon->isChecked()) {
+        // Released: the device read stops, whichever entry is selected now, and the cable gets
+        // its speed report again, as it did when pressed.
+        m_controls.ReadBtn->setChecked(false);
+        stopReading();
+        SetFeatureClick();
         return;
     }
-    if (!m_controls.USBCon->isChecked())
-        return;
-    if (m_controls.Brimlow->isChecked())
-        m_current->setDataHandler({this, &HidCableLink::HidReportToFrame});
-    else
-        m_current->setDataHandler(nullptr);
-}
-
-void HidCableLink::SetFeatureClick()
-{
-    m_current = nullptr;
+    // A start that cannot read changes nothing else: the link that runs goes on running.
     HidDevice *device = selectedDevice();
     if (!device) {
-        m_prompts.information(m_controls.dialogParent,
-                              u"USB interface cable is not securely connected, please check and "
-                              "re-try."_qs);
         m_controls.USBCon->setChecked(false);
+        notConnected();
         return;
     }
+    if (!device->ReadWriteAccess()) {
+        m_controls.USBCon->setChecked(false);
+        noAccess(device);
+        return;
+    }
+    m_links.starting(this);
+    m_controls.ReadBtn->setChecked(false);
+    stopReading();
+    sendSpeed(device);
+    m_burst.resetHidIdleReports();
+    startReading(device);
+}
+
+void HidCableLink::startReading(HidDevice *device)
+{
+    stopReading();
     m_current = device;
+    // A frame half received from another device, or before a loss, cannot be finished now.
+    m_burst.clear();
+    if (m_controls.Brimlow->isChecked())
+        device->setDataHandler({this, &HidCableLink::HidReportToFrame});
+}
+
+void HidCableLink::stopReading()
+{
+    if (m_current)
+        m_current->setDataHandler(nullptr);
+    m_burst.clear();
+}
+
+void HidCableLink::notConnected()
+{
+    m_prompts.information(m_controls.dialogParent,
+                          u"USB interface cable is not securely connected, please check and "
+                          "re-try."_qs);
+}
+
+void HidCableLink::sendSpeed(HidDevice *device)
+{
     const QByteArray speed = HidCable::speedReport();
     device->SendFeatureReport(speed);
     QString line;
@@ -219,28 +267,46 @@ void HidCableLink::SetFeatureClick()
     addHistory(line);
 }
 
+void HidCableLink::SetFeatureClick()
+{
+    HidDevice *device = selectedDevice();
+    if (!device) {
+        // Raised before the box shows: a cable plugged in while it is open is not read behind it.
+        m_controls.USBCon->setChecked(false);
+        stopReading();
+        notConnected();
+        return;
+    }
+    sendSpeed(device);
+}
+
 void HidCableLink::ReadBtnClick()
 {
-    m_current = nullptr;
-    HidDevice *device = selectedDevice();
-    if (!device)
+    if (!m_controls.ReadBtn->isChecked()) {
+        stopReading();
         return;
-    m_current = device;
+    }
+    HidDevice *device = selectedDevice();
+    if (!device) {
+        m_controls.ReadBtn->setChecked(false);
+        return;
+    }
     if (!device->ReadWriteAccess()) {
         m_controls.ReadBtn->setChecked(false);
         noAccess(device);
         return;
     }
-    if (m_controls.ReadBtn->isChecked()) {
-        m_links.starting(this);
-        device->setDataHandler({this, &HidCableLink::HidReadReport});
-    } else {
-        device->setDataHandler(nullptr);
-    }
+    m_links.starting(this);
+    m_controls.USBCon->setChecked(false);
+    stopReading();
+    m_current = device;
+    device->setDataHandler({this, &HidCableLink::HidReadReport});
 }
 
 void HidCableLink::HidReportToFrame(HidDevice *, quint8 reportId, const quint8 *data, quint16 size)
 {
+    if (m_sinksGone)
+        return;
     const QByteArrayView bytes(data, size);
     const HidBurst::Report kind = m_assembler.feed(
         bytes,
@@ -251,10 +317,24 @@ void HidCableLink::HidReportToFrame(HidDevice *, quint8 reportId, const quint8 *
         });
     if (kind == HidBurst::Report::Carried)
         addHistory(HidBurst::reportText(reportId, bytes));
+    else if (m_burst.hidIdleReports() >= IdleReportLimit && !m_idleCheckQueued) {
+        // Told after the hand-over: the check stops this reader and may show a box.
+        m_idleCheckQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_idleCheckQueued = false;
+                if (m_current && m_current->DataHandler())
+                    silenceTick();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void HidCableLink::HidReadReport(HidDevice *, quint8 reportId, const quint8 *data, quint16 size)
 {
+    if (m_sinksGone)
+        return;
     const QByteArrayView bytes(data, size);
     const HidBurst::Report kind
         = m_otherAssembler.feed(bytes, [this](const QString &frame, bool accepted) {
@@ -267,22 +347,19 @@ void HidCableLink::HidReadReport(HidDevice *, quint8 reportId, const quint8 *dat
 bool HidCableLink::isRunning() const
 {
     // What reads, not what the buttons show: another link's button raises them first.
-    for (const QPointer<HidDevice> &d : m_entryDevices) {
-        if (d && d->DataHandler())
-            return true;
-    }
-    return false;
+    return m_current && m_current->DataHandler();
+}
+
+bool HidCableLink::showsRunning() const
+{
+    return m_controls.USBCon->isChecked() || m_controls.ReadBtn->isChecked();
 }
 
 void HidCableLink::stop()
 {
     m_controls.USBCon->setChecked(false);
     m_controls.ReadBtn->setChecked(false);
-    ReadBtnClick();
-    for (const QPointer<HidDevice> &d : std::as_const(m_entryDevices)) {
-        if (d)
-            d->setDataHandler(nullptr);
-    }
+    stopReading();
 }
 
 void HidCableLink::silenceTick()
@@ -291,8 +368,7 @@ void HidCableLink::silenceTick()
         return;
     m_burst.resetHidIdleReports();
     m_controls.USBCon->setChecked(false);
-    if (m_current)
-        m_current->setDataHandler(nullptr);
+    stopReading();
     m_prompts.information(m_controls.dialogParent,
                           u"USB interface cable is securely connected, please check if the meter "
                           "is ready."_qs);

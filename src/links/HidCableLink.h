@@ -10,6 +10,7 @@ class FrameSink;
 class HidDeviceController;
 class Prompts;
 class QCheckBox;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -32,6 +33,7 @@ public:
         QPlainTextEdit *Memo1 = nullptr;
         QPlainTextEdit *Memo2 = nullptr;
         const QCheckBox *Brimlow = nullptr; // the model switch
+        QLabel *status = nullptr; // says when no device, or no cable, is present
     };
     // Where frames go: the window's frame sink, and the one of the other meter family.
     struct Sinks
@@ -70,16 +72,27 @@ public:
 
     // `HidIdleReports`, shared by both report handlers.
     HidBurst &burst() { return m_burst; }
+    // The device read, or the one last read.
     HidDevice *currentDevice() const { return m_current; }
 
     bool isRunning() const override;
+    bool showsRunning() const override;
     void stop() override;
-    // The cable answers but the meter sends nothing: the link stops and says so.
+    void takeDown() override;
+    // The cable answers but the meter sends nothing (IdleReportLimit reports without meter
+    // bytes): the link stops and says so. Checked as the reports come and at the watchdog's
+    // deadline.
     void silenceTick() override;
 
 private:
     HidDevice *selectedDevice() const;
-    void startReading();
+    // Reads the device with the report handler of the model; stops what was read before.
+    void startReading(HidDevice *device);
+    // Stops reading the device read, whichever entry the list selects now.
+    void stopReading();
+    void sendSpeed(HidDevice *device);
+    void notConnected();
+    void showPresence(bool cableListed);
     void noAccess(HidDevice *device);
     void addHistory(const QString &line);
     void addLine(QPlainTextEdit *memo, const QString &line);
@@ -97,4 +110,6 @@ private:
     HidReadReportAssembler m_otherAssembler {m_burst};
     QString m_lastError; // the last READ ERROR line, before its repeat count
     int m_errorRepeats = 0;
+    bool m_idleCheckQueued = false;
+    bool m_sinksGone = false; // taken down: no report goes to the sinks any more
 };

@@ -3,10 +3,11 @@
 #include "links/CableLink.h"
 
 #include <QLabel>
+#include <QTimer>
 
-LinkWatchdog::LinkWatchdog(const Pictures &pictures, LinkState &state, const LinkSet &links)
+LinkWatchdog::LinkWatchdog(const Pictures &pictures, QTimer *ConTimer, const LinkSet &links)
     : m_pictures(pictures)
-    , m_state(state)
+    , m_deadline(ConTimer)
     , m_links(links)
 {
 }
@@ -15,7 +16,7 @@ void LinkWatchdog::frameArrived()
 {
     m_pictures.conok->show();
     m_pictures.conokn->hide();
-    m_state.LinkSilenceCount = 0;
+    m_deadline->start();
 }
 
 void LinkWatchdog::showDisconnected()
@@ -26,18 +27,14 @@ void LinkWatchdog::showDisconnected()
 
 void LinkWatchdog::linkLost()
 {
+    m_deadline->stop();
     showDisconnected();
-    m_state.LinkSilenceCount = 0;
 }
 
 void LinkWatchdog::ConTimerTimer()
 {
-    if (m_state.LinkSilenceCount != 2) {
-        ++m_state.LinkSilenceCount;
-        return;
-    }
+    m_deadline->stop();
     if (CableLink *link = m_links.active())
         link->silenceTick();
     showDisconnected();
-    m_state.LinkSilenceCount = 0;
 }

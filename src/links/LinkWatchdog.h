@@ -4,18 +4,12 @@
 
 class LinkSet;
 class QLabel;
+class QTimer;
 
-// The watchdog's counters.
-struct LinkState
-{
-    // Watchdog ticks since the last decoded frame. (The HID cable's count of reports without
-    // meter bytes lives with its link, which the watchdog asks on silence.)
-    int LinkSilenceCount = 0;
-};
-
-// Shows whether frames arrive: every decoded frame shows the connected picture, and the third
-// watchdog tick without one shows the not-connected picture, after asking the running link
-// whether its cable still delivers.
+// Shows whether frames arrive: every decoded frame shows the connected picture and moves the
+// deadline on; a deadline reached without one shows the not-connected picture, after asking the
+// running link whether its cable still delivers. Nothing runs between frames or while no frame
+// comes: the deadline is a single-shot timer that each frame starts afresh.
 class LinkWatchdog : public QObject
 {
     Q_OBJECT
@@ -26,18 +20,23 @@ public:
         QLabel *conokn = nullptr;
     };
 
-    LinkWatchdog(const Pictures &pictures, LinkState &state, const LinkSet &links);
+    // The silence after the last frame that counts as no link: three of the meter's display
+    // updates at its fastest.
+    static constexpr int SilenceMs = 300;
+
+    // `ConTimer` is the deadline: single-shot, SilenceMs, connected to ConTimerTimer.
+    LinkWatchdog(const Pictures &pictures, QTimer *ConTimer, const LinkSet &links);
 
     // A frame reached the decoder.
     void frameArrived();
     void showDisconnected();
-    // The running link lost its device: not connected at once, counting afresh.
+    // The running link lost its device: not connected at once, and no deadline pending.
     void linkLost();
-    // The watchdog tick, every 100 ms.
+    // The deadline: SilenceMs without a frame.
     void ConTimerTimer();
 
 private:
     Pictures m_pictures;
-    LinkState &m_state;
+    QTimer *m_deadline;
     const LinkSet &m_links;
 };

@@ -115,9 +115,13 @@ void SerialLink::BtDiscon1Click()
     m_controls.COMCon->setChecked(false);
 }
 
+bool SerialLink::showsRunning() const
+{
+    return m_controls.COMCon->isChecked();
+}
+
 void SerialLink::openLink()
 {
-    m_links.starting(this);
     m_controls.ComSetup1->setEnabled(false);
     m_controls.START1->setChecked(true);
     m_controls.START1->setEnabled(false);
@@ -132,6 +136,8 @@ void SerialLink::openLink()
         m_controls.COMCon->setChecked(false);
         return;
     }
+    // Open: the link that ran stops now; a port that failed to open left it running.
+    m_links.starting(this);
 
     m_controls.BTCon->hide();
     m_controls.BtDiscon->show();

@@ -66,6 +66,7 @@ public:
     void NestrelData(SerialPortDriver *sender, const char *data, int size);
 
     bool isRunning() const override { return m_source.isOpen() || m_source.waitingForDevice(); }
+    bool showsRunning() const override;
     void stop() override { BtDiscon1Click(); }
 
     // True while the link waits for a vanished device to come back.

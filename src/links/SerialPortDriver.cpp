@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -16,11 +15,6 @@ namespace {
 // Empty reads in a row, with no byte between them, after which a device that still looks present
 // is given up all the same: it keeps saying it has input and never gives any.
 constexpr int EmptyReadLimit = 1000;
-// How long the line counts as streaming after its last bytes. While it streams, each tick reads
-// the device itself (a read that finds nothing costs far less than a wake-up) and the port's
-// watch stays off: a meter sending a few readings a second then wakes the window only on the
-// ticks, not once more for each reading's bytes.
-constexpr int StreamingHangMs = 1000;
 } // namespace
 
 SerialPortDriver::SerialPortDriver(PortNames &portNames, QObject *parent)
@@ -28,15 +22,12 @@ SerialPortDriver::SerialPortDriver(PortNames &portNames, QObject *parent)
     , m_portNames(portNames)
 {
     m_buffer.resize(m_inBufferSize);
-    // Coarse: Qt then lines the poll up with the window's other timers (the watchdog's 100 ms), so
-    // they share one wake-up, at most 5 % off the period.
+    // Coarse: Qt may then line the ticks up with the window's other timers, so they share a
+    // wake-up, at most 5 % off the period.
     m_poll.setTimerType(Qt::CoarseTimer);
     connect(&m_poll, &QTimer::timeout, this, &SerialPortDriver::Poll);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPortDriver::onError);
-    connect(&m_port, &QSerialPort::readyRead, this, [this] {
-        m_emptyReadsInARow = 0;
-        ++m_watchWakes;
-    });
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPortDriver::onPortInput);
 }
 
 SerialPortDriver::~SerialPortDriver()
@@ -130,7 +121,6 @@ bool SerialPortDriver::OpenPort()
             m_portWatch = watch;
     }
 #endif
-    m_poll.start(m_pollingDelay);
     return true;
 }
 
@@ -250,8 +240,33 @@ void SerialPortDriver::setPollingDelay(quint16 milliseconds)
     if (milliseconds == m_pollingDelay)
         return;
     m_pollingDelay = milliseconds;
-    if (IsOpen())
+    if (m_poll.isActive())
         m_poll.start(m_pollingDelay);
+}
+
+void SerialPortDriver::onPortInput()
+{
+    m_emptyReadsInARow = 0;
+    m_watchResumed = false;
+    if (m_losing || m_streaming)
+        return;
+    ++m_watchWakes;
+    // Bytes again soon after the last: the line streams, and the ticks take over from the watch.
+    const bool soon = m_sinceHandOn.isValid() && m_sinceHandOn.elapsed() < m_pollingDelay;
+    bool handed = false;
+    // The port holds at most one buffer's worth; each hand-on passes at most that.
+    while (IsOpen() && !m_losing && m_port.bytesAvailable() > 0) {
+        const qint64 count = takeBuffered();
+        if (count <= 0)
+            break;
+        handOn(count);
+        handed = true;
+    }
+    if (!handed || !IsOpen()) // nothing taken, or the handler closed the port
+        return;
+    m_sinceHandOn.start();
+    if (soon)
+        setStreaming(true);
 }
 
 void SerialPortDriver::Poll()
@@ -272,16 +287,13 @@ void SerialPortDriver::Poll()
     handOn(count);
     if (!IsOpen()) // the handler closed the port
         return;
-    m_watchResumed = false;
+    if (count > 0)
+        m_sinceHandOn.start();
     if (failed) {
-        m_quietTicks = streamingHangTicks();
         setStreaming(false);
         readFailed();
-    } else if (count > 0) {
-        // Bytes again soon after the last: the line streams, if only a reading every few ticks.
-        setStreaming(m_quietTicks < streamingHangTicks());
-        m_quietTicks = 0;
-    } else if (++m_quietTicks >= streamingHangTicks()) {
+    } else if (count == 0) {
+        // The line has gone quiet: the port watches it again and nothing ticks.
         setStreaming(false);
     }
 }
@@ -332,16 +344,12 @@ qint64 SerialPortDriver::readDevice(char *to, qint64 room)
 #endif
 }
 
-int SerialPortDriver::streamingHangTicks() const
-{
-    return std::max(2, StreamingHangMs / std::max(1, int(m_pollingDelay)));
-}
-
 void SerialPortDriver::forgetWatch()
 {
+    m_poll.stop();
     m_streaming = false;
     m_watchResumed = false;
-    m_quietTicks = streamingHangTicks();
+    m_sinceHandOn.invalidate();
     m_portWatch = nullptr;
 }
 
@@ -355,6 +363,10 @@ void SerialPortDriver::setStreaming(bool streaming)
     // Reading the port turns its watch back on; while the line streams it stays off.
     if (m_portWatch)
         m_portWatch->setEnabled(!streaming);
+    if (!streaming)
+        m_poll.stop();
+    else if (!m_poll.isActive())
+        m_poll.start(m_pollingDelay);
 }
 
 void SerialPortDriver::onError(QSerialPort::SerialPortError error)
@@ -374,7 +386,9 @@ void SerialPortDriver::readFailed()
     QString reason = lossReason();
     if (reason.isEmpty() && m_watchResumed) {
         // The port's watch, just turned back on, can report the line at once from before it was
-        // off: the read that finds nothing then says nothing about the device.
+        // off: the read that finds nothing then says nothing about the device. Once only, so a
+        // device that keeps signalling input still meets the limit below.
+        m_watchResumed = false;
         m_port.clearError();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
@@ -10,15 +11,15 @@
 class PortNames;
 class QSocketNotifier;
 
-// Owns one serial port: opens it by number, applies the line settings, and polls it on a timer
-// of the UI thread, handing every non-empty chunk to the receive handler. Nothing is sent.
+// Owns one serial port: opens it by number, applies the line settings, and hands every non-empty
+// chunk it receives to the receive handler, on the UI thread. Nothing is sent.
 //
-// While the line is quiet, the port watches it and takes in what arrives between ticks. While
-// the line streams, the ticks read the device themselves and the port stops watching, so a meter
-// sending many frames a second wakes the program once per tick rather than once per frame. The
-// line streams from the second tick in a row that finds bytes (a meter sending fewer frames than
-// there are ticks leaves the port watching), and the first tick that finds nothing hands the line
-// back to the port.
+// The port watches the line and what arrives is handed on at once: nothing runs while the line
+// is quiet. Bytes that come again sooner than the polling delay after the last hand-on mean the
+// line streams: the port stops watching and a tick every polling delay reads the device itself,
+// so a meter sending many frames a second wakes the program once per tick rather than once per
+// frame. The polling delay is thus the longest a received byte waits. The first tick that finds
+// nothing hands the line back to the port's watch and the ticks stop.
 class SerialPortDriver : public QObject
 {
     Q_OBJECT
@@ -58,7 +59,8 @@ public:
     void ClosePort();
     bool IsOpen() const { return m_port.isOpen(); }
     void ApplySettings();
-    // One poll tick, as the timer runs it.
+    // One tick of a streaming line, as the timer runs it: what waits is read and handed on; a
+    // tick that finds nothing hands the line back to the port's watch.
     void Poll();
     void PurgeBuffers(bool input, bool output);
 
@@ -101,9 +103,11 @@ public:
 
     // Statistics for tests and benchmarks.
     int pollCount() const { return m_pollCount; }
+    // True while the ticks read the line instead of the port's watch.
+    bool streaming() const { return m_streaming; }
     // Read errors that turned out to be empty reads of a device still present.
     int emptyReadCount() const { return m_emptyReads; }
-    // Times the port's watch woke for input and took it in between ticks.
+    // Times the port's watch woke for input and handed it on.
     int watchWakeCount() const { return m_watchWakes; }
     const char *receiveBuffer() const { return m_buffer.constData(); }
 
@@ -114,6 +118,8 @@ Q_SIGNALS:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    // The port's watch took bytes in: they are handed on now.
+    void onPortInput();
     // Why the open device is lost, or empty while it is still there.
     QString lossReason() const;
     // A read that failed or found nothing after being told of input: the device is given up
@@ -129,9 +135,8 @@ private:
     void handOn(qint64 count);
     // Forgets the port's watch and whether the line streamed: the port is opened or closed.
     void forgetWatch();
+    // Streaming: the ticks read the device and the port's watch is off. Otherwise the reverse.
     void setStreaming(bool streaming);
-    // Ticks without bytes after which the line no longer counts as streaming.
-    int streamingHangTicks() const;
     void pushLineSettings();
     void failOpen(OpenFailure failure, const QString &reason);
 
@@ -142,9 +147,9 @@ private:
     // The port's own watch on the line, off while the line streams.
     QPointer<QSocketNotifier> m_portWatch;
     bool m_streaming = false;
-    bool m_watchResumed = false; // the watch was turned back on since the last tick
+    bool m_watchResumed = false; // the watch was turned back on and has not read since
     bool m_losing = false; // the device is gone; the port closes once its read is over
-    int m_quietTicks = 0; // ticks without bytes since the last with some
+    QElapsedTimer m_sinceHandOn; // since bytes were last handed on
 
     SerialPortNumber m_portNumber = PortCOM2;
     SerialBaudRate m_baudRate = Baud9600;

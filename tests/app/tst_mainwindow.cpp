@@ -51,7 +51,7 @@ private Q_SLOTS:
     void digitKeyFilter_data();
     void digitKeyFilter();
     void wheelOverChartIsSwallowed();
-    void toggleGroupRaisesOthersQuietly();
+    void linkButtonsRaiseNothingByThemselves();
     void connectDoesNotPretend();
 };
 
@@ -260,7 +260,7 @@ void TestMainWindow::timers()
         const char16_t *name;
         int interval;
         bool running;
-    } expected[] = {{u"ConTimer", 100, true},
+    } expected[] = {{u"ConTimer", 300, false}, // the watchdog's deadline, started by frames
                     {u"Trecord", 1000, false}, // the sampling interval counts seconds
                     {u"Timer1", 10, false},
                     {u"Timer2", 1000, false}};
@@ -457,7 +457,6 @@ void TestMainWindow::exitAsksFirst()
     QCOMPARE(t.prompts.texts(u"question"_qs),
              QStringList {u"Are you ensure to exit the program\uFF1F"_qs});
     QCOMPARE(confirmed.count(), 0);
-    QVERIFY(t.find<QTimer>(u"ConTimer"_qs)->isActive());
     QVERIFY(bridgePoll->isActive());
     QCOMPARE(memo->toPlainText(), memoBefore);
     QCOMPARE(t.window->recorder().table().rowCount(), 1);
@@ -549,8 +548,10 @@ void TestMainWindow::wheelOverChartIsSwallowed()
     QVERIFY(wheel.isAccepted());
 }
 
-void TestMainWindow::toggleGroupRaisesOthersQuietly()
+void TestMainWindow::linkButtonsRaiseNothingByThemselves()
 {
+    // A link button pressed raises the others only through its link, once that has started; a
+    // button alone raises nothing and clicks nothing.
     TestWindow t;
     auto *usbCon = t.find<QPushButton>(u"USBCon"_qs);
     auto *read = t.find<QPushButton>(u"ReadBtn"_qs);
@@ -558,11 +559,8 @@ void TestMainWindow::toggleGroupRaisesOthersQuietly()
     QSignalSpy usbClicks(usb, &QPushButton::clicked);
     usb->setChecked(true);
     usbCon->setChecked(true);
-    QVERIFY(!usb->isChecked());
     read->setChecked(true);
-    QVERIFY(!usbCon->isChecked());
-    read->setChecked(false); // all may be up
-    QVERIFY(!read->isChecked() && !usbCon->isChecked() && !usb->isChecked());
+    QVERIFY(usb->isChecked() && usbCon->isChecked() && read->isChecked());
     QCOMPARE(usbClicks.count(), 0);
 }
 

@@ -41,8 +41,6 @@ struct Window
     QPlainTextEdit *memo3 = t.find<QPlainTextEdit>(u"Memo3"_qs);
     QTimer *timer1 = t.find<QTimer>(u"Timer1"_qs);
 
-    Window() { t.find<QTimer>(u"ConTimer"_qs)->stop(); } // only the link moves the pictures
-
     bool visible(const char16_t *name)
     {
         return t.find<QLabel>(QString::fromUtf16(name))->isVisibleTo(t.window->centralWidget());
@@ -58,7 +56,7 @@ void TestBridgeLink::readingsReachTheDisplay()
     m_fake.queueText("00012340010\r\n");
     QTest::mouseClick(w.usb, Qt::LeftButton);
     QVERIFY(w.usb->isChecked());
-    QVERIFY(w.timer1->isActive());
+    QVERIFY(!w.timer1->isActive()); // the worker wakes the window; nothing ticks
     QTRY_COMPARE(digits(w.t), u"1234"_qs);
     QVERIFY(w.visible(u"conok"));
 
@@ -76,11 +74,13 @@ void TestBridgeLink::readingsReachTheDisplay()
     QCOMPARE(m_fake.errors(), QStringList {});
     QVERIFY(w.t.prompts.shown.isEmpty());
 
-    // The test list beside it: "updatedevice" empties it.
+    // The test list beside it shows its name until "updatedevice" empties it.
     auto *devices = w.t.find<QComboBox>(u"cmbDevice"_qs);
+    QCOMPARE(devices->currentText(), u"cmbDevice"_qs);
     devices->addItems({u"a"_qs, u"b"_qs});
     QTest::mouseClick(w.t.find<QPushButton>(u"updatedevice"_qs), Qt::LeftButton);
     QCOMPARE(devices->count(), 0);
+    QCOMPARE(devices->currentText(), QString());
 }
 
 void TestBridgeLink::refusals_data()
@@ -197,11 +197,12 @@ void TestBridgeLink::silentBridgeShowsNotConnected()
     QTRY_COMPARE(digits(w.t), u"1234"_qs);
     QVERIFY(w.visible(u"conok"));
 
-    // Every read fails from now on: after a few seconds the link says the cable is silent.
-    QTRY_VERIFY_WITH_TIMEOUT(w.visible(u"conokn"), 10000);
+    // Every read fails from now on: after a few seconds the link says the cable is silent (the
+    // picture changed already at the watchdog's deadline).
+    QTRY_VERIFY_WITH_TIMEOUT(w.usb->toolTip().contains(u"no byte"_qs), 10000);
+    QVERIFY(w.visible(u"conokn"));
     QVERIFY(!w.visible(u"conok"));
     QVERIFY(w.usb->isChecked());
-    QVERIFY(w.usb->toolTip().contains(u"no byte"_qs));
 
     m_fake.queueText("00012350010\r\n");
     QTRY_COMPARE(digits(w.t), u"1235"_qs);

@@ -92,7 +92,9 @@ struct ReferenceSteps
         if (c >= u'1' && c <= u'9') {
             idle = 0;
             open = true;
-            for (int b = 0; b < c.digitValue(); ++b) {
+            // What a burst keeps is bounded: a device that never ends one cannot grow it.
+            for (int b = 0; b < c.digitValue() && byteText.size() < 2 * HidBurst::MaxBurstBytes;
+                 ++b) {
                 for (int pos : {10 + 3 * b, 11 + 3 * b}) {
                     if (pos <= text.size())
                         byteText += text[pos - 1];

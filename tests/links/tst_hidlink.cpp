@@ -1,3 +1,4 @@
+#include "Pty.h"
 #include "links/HidCableLink.h"
 #include "links/LinkWatchdog.h"
 #include "links/SerialLink.h"
@@ -5,11 +6,14 @@
 #include "meter/MeterDisplay.h"
 #include "support/TestWindow.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 // The HID cable link in the real window, over a scripted HID system.
@@ -29,6 +33,13 @@ private Q_SLOTS:
     void serialButtonStopsTheReading();
     void noAccessSaysWhatHelps();
     void readButtonReadsTheOtherFamily();
+    void windowGoesWhileAReportIsHandedOver();
+    void releaseStopsTheDeviceReadWhateverIsSelected_data();
+    void releaseStopsTheDeviceReadWhateverIsSelected();
+    void setFeatureWithoutCableRaisesTheButtonFirst();
+    void readRaisedSaysNothingOnChanges();
+    void endlessBurstKeepsItsFirstBytes();
+    void panelSaysWhatIsPresent();
 };
 
 namespace {
@@ -69,8 +80,6 @@ struct Window
     QPushButton *usbCon = t.find<QPushButton>(u"USBCon"_qs);
     QPlainTextEdit *memo1 = t.find<QPlainTextEdit>(u"Memo1"_qs);
     QPlainTextEdit *memo2 = t.find<QPlainTextEdit>(u"Memo2"_qs);
-
-    Window() { t.find<QTimer>(u"ConTimer"_qs)->stop(); } // the tests tick the watchdog
 
     // Plugs the devices in and waits for the rebuilt list.
     bool plug(const QList<FakeHidPlatform::Device> &all)
@@ -178,11 +187,8 @@ void TestHidLink::silentMeterStopsTheLink()
     QTest::mouseClick(w.usbCon, Qt::LeftButton);
     for (int i = 0; i < HidCableLink::IdleReportLimit; ++i)
         w.t.hid.queueReport(u"cable"_qs, report({0xF0}));
-    QTRY_COMPARE_WITH_TIMEOUT(w.link().burst().hidIdleReports(), HidCableLink::IdleReportLimit,
-                              20000);
-    LinkWatchdog &watchdog = w.t.window->watchdog();
-    for (int i = 0; i < 3; ++i)
-        watchdog.ConTimerTimer();
+    // The last of them stops the link, as the reports come: nothing needs to tick for it.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.t.prompts.texts(u"information"_qs).isEmpty(), 20000);
     QCOMPARE(
         w.t.prompts.texts(u"information"_qs),
         QStringList {
@@ -261,7 +267,9 @@ void TestHidLink::logsKeepTheirNewestLines()
 
 void TestHidLink::serialButtonStopsTheReading()
 {
+    Pty pty;
     Window w;
+    w.t.portNames.setOverride(1, pty.slavePath());
     QVERIFY(w.plug({device(u"cable"_qs, u"USB to Serial"_qs)}));
     QTest::mouseClick(w.usbCon, Qt::LeftButton);
     QVERIFY(w.link().isRunning());
@@ -307,6 +315,137 @@ void TestHidLink::readButtonReadsTheOtherFamily()
     // Released, the device is read no more.
     QTest::mouseClick(read, Qt::LeftButton);
     QVERIFY(!w.link().isRunning());
+}
+
+void TestHidLink::windowGoesWhileAReportIsHandedOver()
+{
+    // The window closed by its title bar while the cable is read: the report the reader hands
+    // over as it stops reaches the frame sequence while every part is still there.
+    Window w;
+    QVERIFY(w.plug({device(u"cable"_qs, u"USB to Serial"_qs)}));
+    QTest::mouseClick(w.usbCon, Qt::LeftButton);
+    QTRY_VERIFY(w.link().currentDevice() && w.link().currentDevice()->readerRunning());
+    for (const QByteArray &r : {report({0xF7, 0x30, 0x30, 0x30, 0x31, 0x32, 0x33, 0x34}),
+                                report({0xF6, 0x30, 0x30, 0x31, 0x30, 0x0D, 0x0A})})
+        w.t.hid.queueReport(u"cable"_qs, r);
+    QTRY_VERIFY(w.link().burst().hidBurstOpen() && w.link().burst().bytes().size() == 13);
+    // The burst's end: its frame waits in the hand-over, with no event processed meanwhile.
+    QPointer<HidDevice> cable = w.link().currentDevice();
+    w.t.hid.queueReport(u"cable"_qs, report({0xF0}));
+    const QDeadlineTimer patience(5000);
+    while (!cable->handOverPending() && !patience.hasExpired())
+        QThread::msleep(1);
+    QVERIFY(cable->handOverPending());
+    QVERIFY(w.t.window->close());
+    w.t.window.reset();
+    QVERIFY(!cable || !cable->readerRunning());
+}
+
+void TestHidLink::releaseStopsTheDeviceReadWhateverIsSelected_data()
+{
+    QTest::addColumn<int>("select"); // the entry selected while reading; -1 for none
+    QTest::newRow("another device") << 1;
+    QTest::newRow("none") << -1;
+}
+
+void TestHidLink::releaseStopsTheDeviceReadWhateverIsSelected()
+{
+    QFETCH(int, select);
+    Window w;
+    QVERIFY(w.plug({device(u"cable"_qs, u"USB to Serial"_qs), device(u"kb"_qs, u"Keyboard"_qs)}));
+    w.devices->setCurrentRow(0);
+    QTest::mouseClick(w.usbCon, Qt::LeftButton);
+    QPointer<HidDevice> cable = w.link().currentDevice();
+    QVERIFY(cable && cable->readerRunning());
+    if (select < 0)
+        w.devices->clearSelection();
+    else
+        w.devices->setCurrentRow(select);
+
+    QTest::mouseClick(w.usbCon, Qt::LeftButton);
+    QVERIFY(!w.usbCon->isChecked());
+    QVERIFY(!w.link().isRunning());
+    QTRY_VERIFY(!cable || !cable->readerRunning());
+
+    // Pressed again on the other entry: only that device is read, one burst at a time.
+    if (select >= 0) {
+        QTest::mouseClick(w.usbCon, Qt::LeftButton);
+        QVERIFY(w.usbCon->isChecked());
+        QVERIFY(w.link().currentDevice() != cable);
+        QVERIFY(!cable || !cable->readerRunning());
+    }
+}
+
+void TestHidLink::setFeatureWithoutCableRaisesTheButtonFirst()
+{
+    // "USB Connect" pressed with no cable: the box says so with the button already up, so a
+    // cable plugged in while the box is open is listed but not read behind it.
+    Window w;
+    bool downWhileOpen = true;
+    bool listedWhileOpen = false;
+    w.t.prompts.whileNextBoxIsOpen = [&] {
+        downWhileOpen = w.usbCon->isChecked();
+        w.t.hid.plug(device(u"cable"_qs, u"USB to Serial"_qs));
+        listedWhileOpen = QTest::qWaitFor([&] { return w.devices->count() == 1; }, 5000);
+    };
+    QTest::mouseClick(w.usbCon, Qt::LeftButton);
+    QVERIFY(!downWhileOpen);
+    QVERIFY(listedWhileOpen);
+    QVERIFY(!w.usbCon->isChecked());
+    QVERIFY(!w.link().isRunning());
+    QCOMPARE(w.t.prompts.texts(u"information"_qs).size(), 1);
+}
+
+void TestHidLink::readRaisedSaysNothingOnChanges()
+{
+    // A device the user may not open: listing it again, or starting another link, is no
+    // attempt to read it, so no "Cannot open" line appears for it.
+    Pty pty;
+    Window w;
+    FakeHidPlatform::Device locked = device(u"cable"_qs, u"USB to Serial"_qs);
+    locked.readWrite = false;
+    QVERIFY(w.plug({locked}));
+    QVERIFY(w.plug({locked, device(u"kb"_qs, u"Keyboard"_qs)}));
+    w.t.portNames.setOverride(1, pty.slavePath());
+    QTest::mouseClick(w.t.find<QPushButton>(u"COMCon"_qs), Qt::LeftButton);
+    QVERIFY(w.t.window->serialLink().isRunning());
+    for (const QString &line : texts(w.history))
+        QVERIFY2(!line.startsWith(u"Cannot open"_qs), qPrintable(line));
+    // Pressing "Read" is an attempt, and says what helps.
+    QTest::mouseClick(w.t.find<QPushButton>(u"ReadBtn"_qs), Qt::LeftButton);
+    QVERIFY(w.history->item(w.history->count() - 1)->text().startsWith(u"Cannot open"_qs));
+    QVERIFY(w.t.window->serialLink().isRunning());
+}
+
+void TestHidLink::endlessBurstKeepsItsFirstBytes()
+{
+    // A device that never sends an empty report: what the burst keeps stays bounded, and the
+    // first reading in it still makes the frame once the burst ends.
+    Window w;
+    HidCableLink &link = w.link();
+    const quint8 first[] = {0xF7, 0x30, 0x30, 0x30, 0x31, 0x32, 0x33, 0x34};
+    link.HidReportToFrame(nullptr, 0, first, sizeof first);
+    const quint8 rest[] = {0xF6, 0x30, 0x30, 0x31, 0x30, 0x0D, 0x0A};
+    link.HidReportToFrame(nullptr, 0, rest, sizeof rest);
+    const quint8 more[] = {0xF9, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (int i = 0; i < 100000; ++i)
+        link.HidReportToFrame(nullptr, 0, more, sizeof more);
+    QCOMPARE(link.burst().bytes().size(), HidBurst::MaxBurstBytes);
+    const quint8 end[] = {0xF0};
+    link.HidReportToFrame(nullptr, 0, end, sizeof end);
+    QCOMPARE(w.memo2->toPlainText().size(), 2 * HidBurst::MaxBurstBytes);
+    QCOMPARE(w.t.window->state().ReadingFrame, u"A00012340010D"_qs);
+}
+
+void TestHidLink::panelSaysWhatIsPresent()
+{
+    Window w;
+    auto *status = w.t.find<QLabel>(u"HidStatus"_qs);
+    QTRY_VERIFY(status->text().contains(u"No HID device is present"_qs));
+    QVERIFY(w.plug({device(u"kb"_qs, u"Keyboard"_qs)}));
+    QTRY_VERIFY(status->text().contains(u"None of the HID devices present"_qs));
+    QVERIFY(w.plug({device(u"kb"_qs, u"Keyboard"_qs), device(u"cable"_qs, u"USB to Serial"_qs)}));
+    QTRY_VERIFY(status->text().isEmpty());
 }
 
 QTEST_MAIN(TestHidLink)

@@ -1,5 +1,6 @@
 #include "Pty.h"
 #include "links/CableLink.h"
+#include "links/HidCableLink.h"
 #include "links/LinkWatchdog.h"
 #include "links/SerialLink.h"
 #include "meter/BarGraph.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -37,7 +39,8 @@ private Q_SLOTS:
     void vanishedDeviceIsReopenedByItself();
     void conversionFailureIsReportedOnceAndTheNextFrameDecodes();
     void otherProfilesInstallTheirHandlers();
-    void anotherLinksButtonStopsTheRunningLinkFirst();
+    void anotherLinksStartStopsTheRunningLink_data();
+    void anotherLinksStartStopsTheRunningLink();
     void watchdogAsksTheRunningLinkOnSilence();
 };
 
@@ -216,24 +219,29 @@ void TestSerialLink::watchdogShowsSilence()
     t.find<QTimer>(u"ConTimer"_qs)->stop(); // the test ticks it
     QVERIFY(visible(t, u"conokn"_qs));
 
+    auto *deadline = t.find<QTimer>(u"ConTimer"_qs);
+    QVERIFY(!deadline->isActive()); // nothing ticks while no frame comes
+
     QVERIFY(!t.showFrame(u"A00012340010D"_qs));
     QVERIFY(visible(t, u"conok"_qs));
     QVERIFY(!visible(t, u"conokn"_qs));
-    watchdog.ConTimerTimer();
-    watchdog.ConTimerTimer();
-    QVERIFY(visible(t, u"conok"_qs));
-    watchdog.ConTimerTimer(); // the third silent tick
+    QVERIFY(deadline->isActive());
+    QVERIFY(deadline->isSingleShot());
+    QCOMPARE(deadline->interval(), 300); // three of the meter's display updates
+    watchdog.ConTimerTimer(); // the deadline
     QVERIFY(!visible(t, u"conok"_qs));
     QVERIFY(visible(t, u"conokn"_qs));
-    QCOMPARE(t.window->state().LinkSilenceCount, 0);
+    QVERIFY(!deadline->isActive());
 
-    // Frames closer than the watchdog's three ticks keep the picture steady.
+    // Every frame moves the deadline on, and the picture stays.
     for (int i = 0; i < 10; ++i) {
         QVERIFY(!t.showFrame(u"A00012340010D"_qs));
-        watchdog.ConTimerTimer();
-        watchdog.ConTimerTimer();
         QVERIFY(visible(t, u"conok"_qs));
+        QVERIFY(deadline->remainingTime() > 200);
     }
+    // Left alone, the deadline passes by itself, and then nothing is pending.
+    QTRY_VERIFY_WITH_TIMEOUT(visible(t, u"conokn"_qs), 5000);
+    QVERIFY(!deadline->isActive());
 }
 
 void TestSerialLink::vanishedDeviceIsReopenedByItself()
@@ -328,70 +336,100 @@ void TestSerialLink::otherProfilesInstallTheirHandlers()
     QVERIFY(brimlow.window->serialLink().COMM2().hasReceiveHandler());
 }
 
-void TestSerialLink::anotherLinksButtonStopsTheRunningLinkFirst()
+void TestSerialLink::anotherLinksStartStopsTheRunningLink_data()
 {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("starts");
+    // A start that fails changes nothing: the serial link goes on and its button stays down.
+    QTest::newRow("bridge without its library") << u"bridge"_qs << false;
+    QTest::newRow("HID cable not plugged in") << u"hid"_qs << false;
+    QTest::newRow("HID cable without access") << u"hid no access"_qs << false;
+    QTest::newRow("HID Read without a device") << u"hid read"_qs << false;
+    // One that starts stops the serial link with its own steps.
+    QTest::newRow("HID cable plugged in") << u"hid cable"_qs << true;
+}
+
+void TestSerialLink::anotherLinksStartStopsTheRunningLink()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, starts);
     Pty pty;
     TestWindow t;
     t.portNames.setOverride(1, pty.slavePath());
+    if (start == u"hid cable"_qs || start == u"hid no access"_qs) {
+        FakeHidPlatform::Device cable;
+        cable.path = u"/dev/hidraw-cable"_qs;
+        cable.identity = u"cable"_qs;
+        cable.product = u"USB to Serial"_qs;
+        cable.readWrite = start == u"hid cable"_qs;
+        t.hid.plug(cable);
+        QVERIFY(QTest::qWaitFor([&] { return t.find<QListWidget>(u"DevListBox"_qs)->count() == 1; },
+                                5000));
+    }
     t.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
     auto *con = t.find<QPushButton>(u"COMCon"_qs);
-    auto *usb = t.find<QPushButton>(u"USB"_qs);
     SerialPortDriver &driver = t.window->serialLink().COMM2();
-
     QTest::mouseClick(con, Qt::LeftButton);
     QVERIFY(driver.IsOpen());
     QVERIFY(pty.write("\n" + reading("00012340010")));
     QVERIFY(QTest::qWaitFor([&] { return digits(t) == u"1234"_qs; }, 5000));
 
-    // "USB Connect " while the serial link runs: the serial link goes down with its own steps,
-    // so no readings come from it and the buttons show that nothing runs (here the bridge's
-    // library is missing, so the bridge link says so and does not stay down either).
+    QPushButton *other = t.find<QPushButton>(start == u"bridge"_qs         ? u"USB"_qs
+                                                 : start == u"hid read"_qs ? u"ReadBtn"_qs
+                                                                           : u"USBCon"_qs);
     qputenv("METERLINK_SIUSBXP", "/nonexistent/libSiUSBXp.so");
-    QTest::mouseClick(usb, Qt::LeftButton);
+    QTest::mouseClick(other, Qt::LeftButton);
     qunsetenv("METERLINK_SIUSBXP");
-    QCOMPARE(t.prompts.shown.size(), 1);
-    QCOMPARE(t.prompts.shown.front().kind, u"information"_qs);
-    t.prompts.shown.clear();
-    QVERIFY(!driver.IsOpen());
-    QVERIFY(!con->isChecked());
-    QVERIFY(!usb->isChecked());
-    QVERIFY(t.find<QWidget>(u"BTCon"_qs)->isVisibleTo(t.window->centralWidget()));
-    QVERIFY(t.find<QWidget>(u"BtCOM1"_qs)->isEnabled());
-    QVERIFY(t.find<QMenu>(u"ComSetup1"_qs)->isEnabled());
-    QVERIFY(!t.find<QAction>(u"START1"_qs)->isChecked());
+    QCOMPARE(other->isChecked(), starts);
+    QCOMPARE(driver.IsOpen(), !starts);
+    QCOMPARE(con->isChecked(), !starts);
+    QCOMPARE(t.find<QMenu>(u"ComSetup1"_qs)->isEnabled(), starts);
+    QCOMPARE(t.find<QWidget>(u"BtCOM1"_qs)->isEnabled(), starts);
+    // Readings go on arriving by the serial link, or come from it no more.
     QVERIFY(pty.write(reading("00043210010")));
-    QTest::qWait(200);
-    QCOMPARE(digits(t), u"1234"_qs);
-
-    // One click starts the serial link again.
-    QTest::mouseClick(con, Qt::LeftButton);
-    QVERIFY(con->isChecked());
-    QVERIFY(driver.IsOpen());
-    QVERIFY(t.prompts.shown.isEmpty());
+    if (starts) {
+        QTest::qWait(200);
+        QCOMPARE(digits(t), u"1234"_qs);
+        // One click starts the serial link again, and the HID cable is read no more.
+        QTest::mouseClick(con, Qt::LeftButton);
+        QVERIFY(con->isChecked());
+        QVERIFY(driver.IsOpen());
+        QVERIFY(!other->isChecked());
+        QVERIFY(!t.window->hidLink().isRunning());
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return digits(t) == u"4321"_qs; }, 5000));
+    }
 }
 
 void TestSerialLink::watchdogAsksTheRunningLinkOnSilence()
 {
     QLabel conok;
     QLabel conokn;
-    LinkState state;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(LinkWatchdog::SilenceMs);
     LinkSet links;
     CountingLink idle;
     CountingLink running;
     running.running = true;
     links.add(&idle);
     links.add(&running);
-    LinkWatchdog watchdog({&conok, &conokn}, state, links);
+    LinkWatchdog watchdog({&conok, &conokn}, &deadline, links);
 
-    for (int tick = 0; tick < 9; ++tick)
-        watchdog.ConTimerTimer();
-    QCOMPARE(running.silenceTicks, 3); // every third silent tick
-    QCOMPARE(idle.silenceTicks, 0);
+    // Each frame moves the deadline on; the deadline asks the running link, once.
     watchdog.frameArrived();
+    QVERIFY(deadline.isActive());
     watchdog.ConTimerTimer();
-    watchdog.ConTimerTimer();
-    QCOMPARE(running.silenceTicks, 3);
+    QCOMPARE(running.silenceTicks, 1);
+    QCOMPARE(idle.silenceTicks, 0);
+    QVERIFY(!deadline.isActive());
+    // A lost device shows no link at once; no deadline is left pending for it.
+    watchdog.frameArrived();
+    watchdog.linkLost();
+    QVERIFY(!deadline.isActive());
+    QVERIFY(!conokn.isHidden());
+    QCOMPARE(running.silenceTicks, 1);
 
     // Starting one link stops the others that run; exit takes every link down in one call.
     links.starting(&idle);

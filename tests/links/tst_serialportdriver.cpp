@@ -21,14 +21,14 @@ private Q_SLOTS:
     void emptyPollCallsNobody();
     void portChangeWhileOpenIsDropped();
     void settingChangeWhileOpenPurges();
-    void pollingDelay();
+    void quietLineIsNotTicked();
     void openFailures_data();
     void openFailures();
     void busyPortIsNamedAsBusy();
     void vanishedDeviceClosesOnce();
     void emptyReadKeepsThePortOpen();
     void streamArrivesWholeAcrossPauses();
-    void fewReadingsASecondAreReadOnTheTicks();
+    void fewReadingsASecondAreHandedOnAsTheyCome();
     void hangUpInTheStreamClosesOnce();
     void bytesTakenInBeforeAHangUpArePassedOn();
 
@@ -113,20 +113,15 @@ void TestSerialPortDriver::secondOpenChangesNothing()
 
 void TestSerialPortDriver::onePollPassesAtMostTheBufferSize()
 {
-    m_driver->setPollingDelay(60000);
     QVERIFY(m_driver->OpenPort());
     QByteArray burst;
     for (int i = 0; i < 3000; ++i)
         burst += char('0' + i % 10);
     QVERIFY(m_pty->write(burst));
-    QTest::qWait(300);
-    m_driver->Poll();
-    QCOMPARE(m_chunks.size(), 1);
-    QCOMPARE(m_chunks[0].size(), 2048);
-    QTest::qWait(300);
-    m_driver->Poll();
-    QCOMPARE(m_chunks.size(), 2);
-    QCOMPARE(m_chunks.join(), burst); // the rest waited for the next tick, nothing lost
+    QVERIFY(waitForBytes(burst.size()));
+    for (const QByteArray &chunk : std::as_const(m_chunks))
+        QVERIFY(chunk.size() <= 2048);
+    QCOMPARE(m_chunks.join(), burst); // nothing lost where one hand-on ends and the next begins
 }
 
 void TestSerialPortDriver::emptyPollCallsNobody()
@@ -158,10 +153,10 @@ void TestSerialPortDriver::portChangeWhileOpenIsDropped()
 
 void TestSerialPortDriver::settingChangeWhileOpenPurges()
 {
-    m_driver->setPollingDelay(60000);
     QVERIFY(m_driver->OpenPort());
     QVERIFY(m_pty->write("stale"));
-    QTest::qWait(150);
+    // Waiting on the device, not yet handed on: no event is processed meanwhile.
+    ::usleep(150 * 1000);
     m_driver->setBaudRate(SerialPortDriver::Baud19200);
     QCOMPARE(m_driver->BaudRate(), SerialPortDriver::Baud19200);
     m_driver->Poll();
@@ -172,16 +167,30 @@ void TestSerialPortDriver::settingChangeWhileOpenPurges()
     QCOMPARE(m_chunks.join(), QByteArray("fresh"));
 }
 
-void TestSerialPortDriver::pollingDelay()
+void TestSerialPortDriver::quietLineIsNotTicked()
 {
+    // Nothing runs on a quiet line; while frames come faster than the polling delay the ticks
+    // read the line, and the first that finds nothing stops them.
     m_driver->setPollingDelay(20);
     QCOMPARE(m_driver->PollingDelay(), quint16(20));
     QVERIFY(m_driver->OpenPort());
-    QVERIFY(QTest::qWaitFor([&] { return m_driver->pollCount() >= 5; }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(m_driver->pollCount(), 0);
+    QByteArray sent;
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(m_pty->write("\n00012340010\r"));
+        sent += "\n00012340010\r";
+        QTest::qWait(4);
+    }
+    QVERIFY(waitForBytes(sent.size()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_driver->streaming(); }, 5000));
+    QVERIFY(m_driver->pollCount() > 0);
+    const int ticks = m_driver->pollCount();
+    QTest::qWait(200);
+    QCOMPARE(m_driver->pollCount(), ticks);
+    QCOMPARE(m_chunks.join(), sent);
     m_driver->ClosePort();
-    const int stopped = m_driver->pollCount();
-    QTest::qWait(100);
-    QCOMPARE(m_driver->pollCount(), stopped); // no poll while closed
+    QVERIFY(!m_driver->streaming());
     QCOMPARE(SerialPortDriver::baudRateValue(SerialPortDriver::Baud56000), 56000);
     QCOMPARE(SerialPortDriver::baudRateValue(SerialPortDriver::Baud110), 110);
     m_driver->setInBufferSize(64);
@@ -246,6 +255,7 @@ void TestSerialPortDriver::vanishedDeviceClosesOnce()
     QTest::qWait(300);
     QCOMPARE(lost.count(), 1); // no storm of errors
     QCOMPARE(m_driver->pollCount(), polls); // and no more polling
+    QVERIFY(!m_driver->streaming());
 }
 
 void TestSerialPortDriver::emptyReadKeepsThePortOpen()
@@ -311,43 +321,33 @@ void TestSerialPortDriver::streamArrivesWholeAcrossPauses()
     QCOMPARE(m_driver->emptyReadCount(), 0);
 }
 
-void TestSerialPortDriver::fewReadingsASecondAreReadOnTheTicks()
+void TestSerialPortDriver::fewReadingsASecondAreHandedOnAsTheyCome()
 {
-    // A reading every five ticks, as a meter sending a few a second: once two have come, the
-    // ticks read the device and the port no longer wakes for each reading's bytes. A quiet tick
-    // is not a failed read. After a pause longer than a second the port watches the line again,
-    // and a hang-up is still told once.
+    // A reading every ten polling delays, as a meter sending a few a second: each is handed on
+    // when it arrives, with one wake of the port's watch and no tick at all. Nothing counts as
+    // an empty read, and a hang-up is still told once.
     m_driver->setPollingDelay(20);
     QSignalSpy lost(m_driver.get(), &SerialPortDriver::deviceLost);
     QVERIFY(m_driver->OpenPort());
     const QByteArray frame("\n00012340010\r");
-    int wakesAfterTwo = -1;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QVERIFY(m_pty->write(frame));
         QVERIFY(waitForBytes((i + 1) * frame.size()));
-        if (i == 1)
-            wakesAfterTwo = m_driver->watchWakeCount();
-        QTest::qWait(100);
+        QTest::qWait(200);
     }
-    QCOMPARE(m_chunks.join(), frame.repeated(10));
-    QCOMPARE(m_driver->watchWakeCount(), wakesAfterTwo);
+    QCOMPARE(m_chunks.join(), frame.repeated(6));
+    QCOMPARE(m_chunks.size(), 6);
+    QCOMPARE(m_driver->watchWakeCount(), 6);
+    QCOMPARE(m_driver->pollCount(), 0);
     QCOMPARE(m_driver->emptyReadCount(), 0);
 
-    QTest::qWait(1300);
-    QVERIFY(m_pty->write(frame));
-    QVERIFY(waitForBytes(11 * frame.size()));
-    QCOMPARE(m_driver->watchWakeCount(), wakesAfterTwo + 1);
-
-    QVERIFY(m_pty->write(frame));
-    QVERIFY(waitForBytes(12 * frame.size()));
-    QTest::qWait(100);
     m_pty->closeMaster();
     QVERIFY(lost.wait(3000));
     QVERIFY2(lost.first().first().toString().contains(u"hung up"_qs),
              qPrintable(lost.first().first().toString()));
     QTest::qWait(200);
     QCOMPARE(lost.count(), 1);
-    QCOMPARE(m_chunks.join(), frame.repeated(12));
+    QCOMPARE(m_chunks.join(), frame.repeated(6));
 }
 
 void TestSerialPortDriver::hangUpInTheStreamClosesOnce()
@@ -376,17 +376,15 @@ void TestSerialPortDriver::hangUpInTheStreamClosesOnce()
 
 void TestSerialPortDriver::bytesTakenInBeforeAHangUpArePassedOn()
 {
-    // The port has taken a frame in, and the line hangs up before the next tick: the frame still
-    // reaches the handler, before the loss is told.
-    m_driver->setPollingDelay(60000);
+    // A frame and then the hang-up, close together: the frame reaches the handler before the
+    // loss is told.
     QSignalSpy lost(m_driver.get(), &SerialPortDriver::deviceLost);
     qsizetype receivedWhenLost = -1;
     connect(m_driver.get(), &SerialPortDriver::deviceLost, this,
             [&] { receivedWhenLost = received(); });
     QVERIFY(m_driver->OpenPort());
     QVERIFY(m_pty->write("\n00012340010\r"));
-    QTest::qWait(150);
-    QVERIFY(m_chunks.isEmpty()); // no tick yet
+    QVERIFY(waitForBytes(13));
     m_pty->closeMaster();
     QVERIFY(lost.wait(3000));
     QCOMPARE(m_chunks.join(), QByteArray("\n00012340010\r"));
