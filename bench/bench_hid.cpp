@@ -83,7 +83,12 @@ void BM_HidReplayThroughSequence(benchmark::State &state)
     for (auto _ : state) {
         HeadlessSequence sequence(u"."_qs, u":"_qs);
         FrameFeed feed(sequence);
-        eachReport(all, [&](QByteArrayView data) { feed.feedHidReport(data); });
+        HidBurstAssembler assembler;
+        eachReport(all, [&](QByteArrayView data) {
+            assembler.feed(data, [&](const QString &frame) {
+                feed.take(frame, HidBurstAssembler::plausible(frame));
+            });
+        });
         if (feed.frames() != Readings || feed.dropped() != 0) {
             state.SkipWithError("the reports did not replay as whole frames");
             return;

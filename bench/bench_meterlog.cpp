@@ -5,7 +5,7 @@
 #include "FrameFeed.h"
 #include "FrameJson.h"
 #include "MeterScript.h"
-#include "ReplayFile.h"
+#include "links/replay/ReplaySource.h"
 #include "recording/HeadlessSequence.h"
 #include "recording/RecordJournal.h"
 #include "recording/TableFiles.h"
@@ -55,13 +55,14 @@ const Capture &capture()
 // Replays the capture as meterlog --from does; false (and the state skipped) on a failure.
 bool replay(benchmark::State &state, HeadlessSequence &sequence, FrameFeed &feed)
 {
-    ReplayFile file;
+    CaptureReplay file(capture().path);
+    file.setOnFrame([&feed](const QString &frame, bool accepted) { feed.take(frame, accepted); });
     QString error;
-    if (!file.open(capture().path, &error)) {
+    if (file.open(&error) != MeterSource::Opening::Open) {
         state.SkipWithError(qPrintable(error));
         return false;
     }
-    while (file.feedNextBlock(feed)) { }
+    while (file.replayNextBlock()) { }
     if (feed.frames() != CaptureFrames || feed.dropped() != 0) {
         state.SkipWithError("the capture did not replay as whole frames");
         return false;

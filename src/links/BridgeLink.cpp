@@ -17,6 +17,18 @@ BridgeLink::BridgeLink(const Controls &controls, FrameSink &sink, Prompts &promp
     , m_watchdog(watchdog)
     , m_links(links)
 {
+    m_source.setOnFrame(
+        [this](const QString &frame, bool accepted) { m_sink.take(frame, accepted); });
+    connect(&m_source, &MeterSource::opened, this, [this] { m_links.starting(this); });
+    connect(&m_source, &MeterSource::openFailed, this, &BridgeLink::refuse);
+    connect(&m_source, &MeterSource::stalled, this, [this] {
+        m_watchdog.linkLost();
+        m_controls.USB->setToolTip(
+            u"The bridge cable has given no byte for %1 s: unplugged, or the meter is off"_qs.arg(
+                BridgePoll::Timings().failingAfterMs / 1000));
+    });
+    connect(&m_source, &MeterSource::resumed, this,
+            [this] { m_controls.USB->setToolTip(QString()); });
 }
 
 BridgeLink::~BridgeLink() = default;
@@ -44,68 +56,14 @@ void BridgeLink::USBClick()
 
 void BridgeLink::usb_dllClick()
 {
-    if (!ensurePoll()) {
-        refuse(m_library.message());
-        return;
-    }
-    m_session = m_poll->start();
-}
-
-bool BridgeLink::ensurePoll()
-{
-    if (m_poll)
-        return true;
-    if (m_library.load() != BridgeLibrary::Status::Loaded)
-        return false;
-    m_poll = std::make_unique<BridgePoll>(m_library.functions());
-    // On the worker's thread: only a note to take the results here. A note that arrives after
-    // this link is gone is dropped with it.
-    m_poll->setWake([this] {
-        QMetaObject::invokeMethod(this, &BridgeLink::Timer1Timer, Qt::QueuedConnection);
-    });
-    return true;
+    QString reason;
+    if (m_source.open(&reason) == MeterSource::Opening::Failed)
+        refuse(reason);
 }
 
 void BridgeLink::Timer1Timer()
 {
-    // A box shown for one result keeps the timer running; the results after it wait for it.
-    if (m_taking || !m_poll)
-        return;
-    m_taking = true;
-    // The worker wakes this once for a queue it filled from empty: what it queued while a box
-    // was open is taken here before returning.
-    for (std::vector<BridgePoll::Event> events = m_poll->takeEvents(); !events.empty();
-         events = m_poll->takeEvents()) {
-        for (const BridgePoll::Event &event : events) {
-            if (event.session == m_session && m_running)
-                take(event);
-        }
-    }
-    m_taking = false;
-}
-
-void BridgeLink::take(const BridgePoll::Event &event)
-{
-    switch (event.kind) {
-    case BridgePoll::Event::Kind::Open:
-        if (event.open.opened())
-            m_links.starting(this);
-        else
-            refuse(event.open.message());
-        break;
-    case BridgePoll::Event::Kind::Frame:
-        m_sink.take(event.frame, event.accepted);
-        break;
-    case BridgePoll::Event::Kind::Failing:
-        m_watchdog.linkLost();
-        m_controls.USB->setToolTip(
-            u"The bridge cable has given no byte for %1 s: unplugged, or the meter is off"_qs.arg(
-                BridgePoll::Timings().failingAfterMs / 1000));
-        break;
-    case BridgePoll::Event::Kind::Back:
-        m_controls.USB->setToolTip(QString());
-        break;
-    }
+    m_source.takeResults();
 }
 
 void BridgeLink::refuse(const QString &message)
@@ -128,8 +86,7 @@ void BridgeLink::stopSteps()
     m_controls.Memo3->setPlainText(stopText());
     m_controls.Timer1->stop();
     m_controls.USB->setToolTip(QString());
-    if (m_poll)
-        m_poll->stop();
+    m_source.close();
 }
 
 void BridgeLink::updatedeviceClick()
@@ -140,6 +97,5 @@ void BridgeLink::updatedeviceClick()
 void BridgeLink::takeDown()
 {
     stopSteps();
-    if (m_poll)
-        m_poll->shutDown(BridgePoll::ShutDownWaitMs);
+    m_source.shutDown();
 }

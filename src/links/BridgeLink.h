@@ -1,10 +1,7 @@
 #pragma once
 
 #include "links/CableLink.h"
-#include "links/bridge/BridgeLibrary.h"
-#include "links/bridge/BridgePoll.h"
-
-#include <memory>
+#include "links/bridge/BridgeSource.h"
 
 class FrameSink;
 class LinkWatchdog;
@@ -15,12 +12,11 @@ class QPushButton;
 class QTimer;
 class QWidget;
 
-// The USB bridge cable, driven through its maker's library. The library is loaded when the
-// link first starts; the open sequence and the byte poll run on the poll's worker thread, which
-// wakes the window when it has found something; `Timer1Timer` then takes it to the window: each
-// completed frame to the frame sink, and an open that failed to an information box with the
-// button up again. Another link that runs stops once the bridge has opened; a start that fails
-// leaves it running.
+// The USB bridge cable's button and texts. Its source loads the maker's library at the first
+// start and reads the cable on a worker thread, which wakes the window when it has found
+// something; `Timer1Timer` takes it: each completed frame to the frame sink, and an open that
+// failed to an information box with the button up again. Another link that runs stops once the
+// bridge has opened; a start that fails leaves it running.
 class BridgeLink : public CableLink
 {
     Q_OBJECT
@@ -58,20 +54,15 @@ public:
     QString lastRefusal() const { return m_lastRefusal; }
 
 private:
-    bool ensurePoll();
     void stopSteps();
     void refuse(const QString &message);
-    void take(const BridgePoll::Event &event);
 
     Controls m_controls;
     FrameSink &m_sink;
     Prompts &m_prompts;
     LinkWatchdog &m_watchdog;
     LinkSet &m_links;
-    BridgeLibrary m_library;
-    std::unique_ptr<BridgePoll> m_poll;
-    quint32 m_session = 0; // the start whose results are taken
+    BridgeSource m_source;
     bool m_running = false;
-    bool m_taking = false; // Timer1Timer is taking results (a box it shows runs the timer on)
     QString m_lastRefusal;
 };

@@ -27,27 +27,40 @@ HidCableLink::HidCableLink(const Controls &controls, HidDeviceController *HidCtl
     , m_sinks(sinks)
     , m_prompts(prompts)
     , m_links(links)
+    , m_source(HidCtl)
 {
     m_controls.Memo1->setMaximumBlockCount(MaxLogLines);
     m_controls.Memo2->setMaximumBlockCount(MaxLogLines);
+    m_source.setOnFrame([this](const QString &frame, bool accepted) {
+        if (m_sinksGone)
+            return;
+        FrameSink &sink = m_source.reportFamily() == HidCableSource::Family::Meter
+            ? m_sinks.meter
+            : m_sinks.otherFamily;
+        sink.take(frame, accepted);
+    });
+    m_source.setOnBurst([this](const QString &byteText, const QString &lowDigits) {
+        addLine(m_controls.Memo2, byteText);
+        addLine(m_controls.Memo1, lowDigits);
+    });
+    m_source.setOnReport([this](quint8 reportId, QByteArrayView data, HidBurst::Report kind) {
+        onReport(reportId, data, kind);
+    });
 }
 
 HidCableLink::~HidCableLink()
 {
+    // A report a reader still hands over while it stops goes nowhere.
+    m_sinksGone = true;
+    m_source.close();
     if (!m_ctl)
         return;
-    // The controller outlives nothing of ours: leave it no handler of this object. A report a
-    // reader still hands over while it stops finds no handler of ours either.
+    // The controller outlives nothing of ours: leave it no handler of this object.
     m_ctl->setOnEnumerate(nullptr);
     m_ctl->setOnArrival(nullptr);
     m_ctl->setOnRemoval(nullptr);
     m_ctl->setOnDeviceDataError(nullptr);
     m_ctl->setOnDeviceChange(nullptr);
-    m_sinksGone = true;
-    for (const QPointer<HidDevice> &d : std::as_const(m_entryDevices)) {
-        if (d)
-            d->setDataHandler(nullptr);
-    }
 }
 
 void HidCableLink::takeDown()
@@ -96,9 +109,8 @@ void HidCableLink::returnAll()
 void HidCableLink::HidCtlDeviceChange(HidDeviceController *)
 {
     m_controls.ReadBtn->setChecked(false);
-    stopReading();
-    // A reference to a returned device is never used again.
-    m_current = nullptr;
+    // A device returned below is never read again; what it left half-sent is forgotten.
+    m_source.close();
     returnAll();
     if (m_ctl)
         m_ctl->ListDevices();
@@ -113,16 +125,13 @@ void HidCableLink::HidCtlDeviceChange(HidDeviceController *)
     showPresence(cableListed);
     if (!m_controls.USBCon->isChecked())
         return;
-    // The link was reading: with the cable there again it goes on by itself; without it the
-    // button shows that nothing is read.
+    // The link was reading: with the cable there again it goes on by itself (a cable plugged in
+    // again has forgotten its speed); without it the button shows that nothing is read.
     HidDevice *cable = selectedDevice();
-    if (cable && cable->ReadWriteAccess() && !m_sinksGone) {
-        // A cable plugged in again has forgotten its speed.
-        sendSpeed(cable);
+    if (cable && cable->ReadWriteAccess() && !m_sinksGone)
         startReading(cable);
-    } else {
+    else
         m_controls.USBCon->setChecked(false);
-    }
 }
 
 void HidCableLink::showPresence(bool cableListed)
@@ -209,7 +218,7 @@ void HidCableLink::USBConClick()
         // Released: the device read stops, whichever entry is selected now, and the cable gets
         // its speed report again, as it did when pressed.
         m_controls.ReadBtn->setChecked(false);
-        stopReading();
+        m_source.close();
         SetFeatureClick();
         return;
     }
@@ -227,27 +236,29 @@ void HidCableLink::USBConClick()
     }
     m_links.starting(this);
     m_controls.ReadBtn->setChecked(false);
-    stopReading();
-    sendSpeed(device);
-    m_burst.resetHidIdleReports();
+    m_source.burst().resetHidIdleReports();
     startReading(device);
 }
 
 void HidCableLink::startReading(HidDevice *device)
 {
-    stopReading();
-    m_current = device;
-    // A frame half received from another device, or before a loss, cannot be finished now.
-    m_burst.clear();
-    if (m_controls.Brimlow->isChecked())
-        device->setDataHandler({this, &HidCableLink::HidReportToFrame});
+    m_source.close();
+    if (m_controls.Brimlow->isChecked()) {
+        m_source.setFamily(HidCableSource::Family::Meter);
+        m_source.read(device, true, nullptr);
+    } else {
+        HidCableSource::sendSpeed(device);
+    }
+    logSpeed();
 }
 
-void HidCableLink::stopReading()
+void HidCableLink::logSpeed()
 {
-    if (m_current)
-        m_current->setDataHandler(nullptr);
-    m_burst.clear();
+    const QByteArray speed = HidCable::speedReport();
+    QString line;
+    for (int i = 1; i < speed.size(); ++i)
+        line += hex2(quint8(speed[i])) + u' ';
+    addHistory(line);
 }
 
 void HidCableLink::notConnected()
@@ -257,33 +268,24 @@ void HidCableLink::notConnected()
                           "re-try."_qs);
 }
 
-void HidCableLink::sendSpeed(HidDevice *device)
-{
-    const QByteArray speed = HidCable::speedReport();
-    device->SendFeatureReport(speed);
-    QString line;
-    for (int i = 1; i < speed.size(); ++i)
-        line += hex2(quint8(speed[i])) + u' ';
-    addHistory(line);
-}
-
 void HidCableLink::SetFeatureClick()
 {
     HidDevice *device = selectedDevice();
     if (!device) {
         // Raised before the box shows: a cable plugged in while it is open is not read behind it.
         m_controls.USBCon->setChecked(false);
-        stopReading();
+        m_source.close();
         notConnected();
         return;
     }
-    sendSpeed(device);
+    HidCableSource::sendSpeed(device);
+    logSpeed();
 }
 
 void HidCableLink::ReadBtnClick()
 {
     if (!m_controls.ReadBtn->isChecked()) {
-        stopReading();
+        m_source.close();
         return;
     }
     HidDevice *device = selectedDevice();
@@ -298,56 +300,47 @@ void HidCableLink::ReadBtnClick()
     }
     m_links.starting(this);
     m_controls.USBCon->setChecked(false);
-    stopReading();
-    m_current = device;
-    device->setDataHandler({this, &HidCableLink::HidReadReport});
+    m_source.setFamily(HidCableSource::Family::Ferrant);
+    m_source.read(device, false, nullptr);
 }
 
 void HidCableLink::HidReportToFrame(HidDevice *, quint8 reportId, const quint8 *data, quint16 size)
 {
-    if (m_sinksGone)
-        return;
-    const QByteArrayView bytes(data, size);
-    const HidBurst::Report kind = m_assembler.feed(
-        bytes,
-        [this](const QString &frame) { m_sinks.meter.take(frame, &HidBurstAssembler::plausible); },
-        [this](const QString &byteText, const QString &lowDigits) {
-            addLine(m_controls.Memo2, byteText);
-            addLine(m_controls.Memo1, lowDigits);
-        });
-    if (kind == HidBurst::Report::Carried)
-        addHistory(HidBurst::reportText(reportId, bytes));
-    else if (m_burst.hidIdleReports() >= IdleReportLimit && !m_idleCheckQueued) {
-        // Told after the hand-over: the check stops this reader and may show a box.
-        m_idleCheckQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_idleCheckQueued = false;
-                if (m_current && m_current->DataHandler())
-                    silenceTick();
-            },
-            Qt::QueuedConnection);
-    }
+    m_source.takeReport(HidCableSource::Family::Meter, reportId, QByteArrayView(data, size));
 }
 
 void HidCableLink::HidReadReport(HidDevice *, quint8 reportId, const quint8 *data, quint16 size)
 {
+    m_source.takeReport(HidCableSource::Family::Ferrant, reportId, QByteArrayView(data, size));
+}
+
+void HidCableLink::onReport(quint8 reportId, QByteArrayView data, HidBurst::Report kind)
+{
     if (m_sinksGone)
         return;
-    const QByteArrayView bytes(data, size);
-    const HidBurst::Report kind
-        = m_otherAssembler.feed(bytes, [this](const QString &frame, bool accepted) {
-              m_sinks.otherFamily.take(frame, accepted);
-          });
-    if (kind == HidBurst::Report::Carried)
-        addHistory(HidBurst::reportText(reportId, bytes));
+    if (kind == HidBurst::Report::Carried) {
+        addHistory(HidBurst::reportText(reportId, data));
+        return;
+    }
+    if (m_source.reportFamily() != HidCableSource::Family::Meter
+        || m_source.burst().hidIdleReports() < IdleReportLimit || m_idleCheckQueued)
+        return;
+    // Told after the hand-over: the check stops this reader and may show a box.
+    m_idleCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_idleCheckQueued = false;
+            if (isRunning())
+                silenceTick();
+        },
+        Qt::QueuedConnection);
 }
 
 bool HidCableLink::isRunning() const
 {
     // What reads, not what the buttons show: another link's button raises them first.
-    return m_current && m_current->DataHandler();
+    return m_source.device() != nullptr;
 }
 
 bool HidCableLink::showsRunning() const
@@ -359,16 +352,16 @@ void HidCableLink::stop()
 {
     m_controls.USBCon->setChecked(false);
     m_controls.ReadBtn->setChecked(false);
-    stopReading();
+    m_source.close();
 }
 
 void HidCableLink::silenceTick()
 {
-    if (m_burst.hidIdleReports() < IdleReportLimit)
+    if (m_source.burst().hidIdleReports() < IdleReportLimit)
         return;
-    m_burst.resetHidIdleReports();
+    m_source.burst().resetHidIdleReports();
     m_controls.USBCon->setChecked(false);
-    stopReading();
+    m_source.close();
     m_prompts.information(m_controls.dialogParent,
                           u"USB interface cable is securely connected, please check if the meter "
                           "is ready."_qs);

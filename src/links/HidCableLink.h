@@ -2,6 +2,7 @@
 
 #include "links/CableLink.h"
 #include "links/HidAssembly.h"
+#include "links/hid/HidCableSource.h"
 #include "links/hid/HidDevice.h"
 
 #include <QPointer>
@@ -16,9 +17,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
-// The HID cable ("USB to Serial"): the list of HID devices present with the cable selected, the
-// speed report, and the reports read from the cable assembled into frames for the window's sink.
-// The "Read" button reads the 22000-count family's frames instead, which are only echoed.
+// The HID cable's panel: the list of HID devices present with the cable selected, "USB Connect"
+// and "SetFeature", the history of device events and reports, and the frames received. The cable
+// source reads the device the list selects when a button is pressed, and keeps reading that one
+// whatever is selected later; its frames go to the window's sink. The "Read" button reads the
+// 22000-count family's frames instead, which are only echoed.
 class HidCableLink : public CableLink
 {
     Q_OBJECT
@@ -44,7 +47,7 @@ public:
 
     // The logs keep this many of their newest lines.
     static constexpr int MaxLogLines = 10000;
-    // Reports without meter bytes after which the watchdog stops the link.
+    // Reports without meter bytes after which the link stops and says the meter is silent.
     static constexpr qint32 IdleReportLimit = 1900;
 
     // Without a controller (another one exists) the list stays empty.
@@ -65,15 +68,16 @@ public:
     void HidCtlArrival(HidDevice *device);
     void HidCtlRemoval(HidDevice *device);
     void HidCtlDeviceDataError(HidDevice *device, quint32 error);
+    // The two report handlers: one report through the meter's assembly or the other family's.
     void HidReportToFrame(HidDevice *device, quint8 reportId, const quint8 *data, quint16 size);
     void HidReadReport(HidDevice *device, quint8 reportId, const quint8 *data, quint16 size);
 
     static QString DescribeHidDevice(HidDevice *device);
 
     // `HidIdleReports`, shared by both report handlers.
-    HidBurst &burst() { return m_burst; }
-    // The device read, or the one last read.
-    HidDevice *currentDevice() const { return m_current; }
+    HidBurst &burst() { return m_source.burst(); }
+    // The device read, or null (`CurrentHidDevice`).
+    HidDevice *currentDevice() const { return m_source.device(); }
 
     bool isRunning() const override;
     bool showsRunning() const override;
@@ -86,14 +90,14 @@ public:
 
 private:
     HidDevice *selectedDevice() const;
-    // Reads the device with the report handler of the model; stops what was read before.
+    // Reads the device with the model's assembly (the meter's reads nothing for another model)
+    // after sending it the speed report.
     void startReading(HidDevice *device);
-    // Stops reading the device read, whichever entry the list selects now.
-    void stopReading();
-    void sendSpeed(HidDevice *device);
+    void logSpeed();
     void notConnected();
     void showPresence(bool cableListed);
     void noAccess(HidDevice *device);
+    void onReport(quint8 reportId, QByteArrayView data, HidBurst::Report kind);
     void addHistory(const QString &line);
     void addLine(QPlainTextEdit *memo, const QString &line);
     void returnAll();
@@ -104,10 +108,7 @@ private:
     Prompts &m_prompts;
     LinkSet &m_links;
     QList<QPointer<HidDevice>> m_entryDevices; // the device of each DevListBox entry
-    QPointer<HidDevice> m_current; // `CurrentHidDevice`
-    HidBurst m_burst;
-    HidBurstAssembler m_assembler {m_burst};
-    HidReadReportAssembler m_otherAssembler {m_burst};
+    HidCableSource m_source;
     QString m_lastError; // the last READ ERROR line, before its repeat count
     int m_errorRepeats = 0;
     bool m_idleCheckQueued = false;

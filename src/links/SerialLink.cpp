@@ -28,22 +28,45 @@ SerialLink::SerialLink(const Controls &controls, PortNames &portNames, Prompts &
             [this] { m_controls.COMCon->setToolTip(QString()); });
 }
 
+void SerialLink::install(SerialFraming::Family family)
+{
+    m_source.framing().setFamily(family);
+    m_source.setOnFrame([this](const QString &frame, bool accepted) {
+        // The meter's frames go to the window's sink, the other families' to theirs.
+        FrameSink &sink
+            = m_source.takingFamily() == SerialFraming::Family::Meter ? m_sink : m_otherFamilySink;
+        sink.take(frame, accepted);
+    });
+}
+
 void SerialLink::installGostelData()
 {
-    m_source.setOnChunk(
-        [this](QByteArrayView bytes) { GostelData(&COMM2(), bytes.data(), int(bytes.size())); });
+    install(SerialFraming::Family::Meter);
 }
 
 void SerialLink::installFerrantDATA()
 {
-    m_source.setOnChunk(
-        [this](QByteArrayView bytes) { FerrantDATA(&COMM2(), bytes.data(), int(bytes.size())); });
+    install(SerialFraming::Family::Ferrant);
 }
 
 void SerialLink::installNestrelData()
 {
-    m_source.setOnChunk(
-        [this](QByteArrayView bytes) { NestrelData(&COMM2(), bytes.data(), int(bytes.size())); });
+    install(SerialFraming::Family::Nestrel);
+}
+
+void SerialLink::GostelData(SerialPortDriver *, const char *data, int size)
+{
+    m_source.take(SerialFraming::Family::Meter, QByteArrayView(data, size));
+}
+
+void SerialLink::FerrantDATA(SerialPortDriver *, const char *data, int size)
+{
+    m_source.take(SerialFraming::Family::Ferrant, QByteArrayView(data, size));
+}
+
+void SerialLink::NestrelData(SerialPortDriver *, const char *data, int size)
+{
+    m_source.take(SerialFraming::Family::Nestrel, QByteArrayView(data, size));
 }
 
 void SerialLink::setStartPort(int number, bool showPanel)
@@ -129,7 +152,7 @@ void SerialLink::openLink()
     m_controls.STOP1->setChecked(false);
 
     updatePortHint();
-    if (!m_source.open(nullptr)) {
+    if (m_source.open(nullptr) != MeterSource::Opening::Open) {
         // A port that cannot be opened is reported, and the link goes back to its closed state.
         m_prompts.information(m_controls.dialogParent, m_source.openFailureText());
         closeLink();
@@ -164,31 +187,6 @@ void SerialLink::onDeviceLost(const QString &reason)
     // The source has closed the port. "COM Connect" stays down: the link waits for the device
     // and carries on by itself when it is back.
     m_watchdog.linkLost();
-    // What the vanished device left half-sent cannot belong to anything it sends when it is back.
-    m_assembler.clear();
-    m_ferrant.clear();
-    m_nestrel.clear();
     m_controls.COMCon->setToolTip(u"Waiting for the meter's cable to come back ("_qs + reason
                                   + u')');
-}
-
-void SerialLink::GostelData(SerialPortDriver *, const char *data, int size)
-{
-    m_assembler.feed(QByteArrayView(data, size), [this](const QString &frame) {
-        m_sink.take(frame, &FrameAssembler::plausible);
-    });
-}
-
-void SerialLink::FerrantDATA(SerialPortDriver *, const char *data, int size)
-{
-    m_ferrant.feed(QByteArrayView(data, size), [this](const QString &frame) {
-        m_otherFamilySink.take(frame, &FerrantAssembler::plausible);
-    });
-}
-
-void SerialLink::NestrelData(SerialPortDriver *, const char *data, int size)
-{
-    m_nestrel.feed(QByteArrayView(data, size), [this](const QString &frame, bool accepted) {
-        m_otherFamilySink.take(frame, accepted);
-    });
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "links/CableLink.h"
-#include "links/FamilyAssemblers.h"
-#include "links/FrameAssembler.h"
 #include "links/SerialSource.h"
 
 #include <array>
@@ -17,8 +15,9 @@ class QMenu;
 class QPushButton;
 class QWidget;
 
-// The serial cable: port choice among COM1..COM4, connect and disconnect, and frame assembly
-// from the received bytes. A device that vanishes while connected is closed at once and
+// The serial cable's buttons and panels: port choice among COM1..COM4, connect and disconnect.
+// Its source assembles the frames of the model's family, which go to the window's sink (the
+// other families' to theirs). A device that vanishes while connected is closed at once and
 // reopened by itself when it is back.
 class SerialLink : public CableLink
 {
@@ -49,7 +48,7 @@ public:
     void setStartPort(int number, bool showPanel);
     // Names the device behind the port in use in the port panels' hint.
     void updatePortHint();
-    // Installs one of the receive handlers as the driver's; which one is the model's choice.
+    // Reads one of the meter families; which one is the model's choice.
     void installGostelData();
     void installFerrantDATA();
     void installNestrelData();
@@ -61,6 +60,7 @@ public:
     void COMConClick();
     void BTCon1Click();
     void BtDiscon1Click();
+    // The receive handlers: received bytes through one family's assembly.
     void GostelData(SerialPortDriver *sender, const char *data, int size);
     void FerrantDATA(SerialPortDriver *sender, const char *data, int size);
     void NestrelData(SerialPortDriver *sender, const char *data, int size);
@@ -71,9 +71,10 @@ public:
 
     // True while the link waits for a vanished device to come back.
     bool waitingForDevice() const { return m_source.waitingForDevice(); }
-    const FrameAssembler &assembler() const { return m_assembler; }
+    const FrameAssembler &assembler() const { return m_source.framing().meter(); }
 
 private:
+    void install(SerialFraming::Family family);
     void selectPort(int number);
     void openLink();
     void closeLink();
@@ -86,7 +87,4 @@ private:
     LinkWatchdog &m_watchdog;
     LinkSet &m_links;
     SerialSource m_source;
-    FrameAssembler m_assembler;
-    FerrantAssembler m_ferrant;
-    NestrelAssembler m_nestrel;
 };

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(assembler.readingFrame().size() <= BridgeAssembler::BufferSize);
         if (step.frame) {
             FUZZ_CHECK(assembler.frame().size() <= BridgeAssembler::ReadingLength);
-            feed.takeBridgeFrame(assembler.frame(), step.accepted);
+            feed.take(assembler.frame(), step.accepted);
         }
     }
     return 0;

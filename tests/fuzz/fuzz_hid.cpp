@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     HeadlessSequence sequence {u"."_qs, u":"_qs};
     FrameFeed feed {sequence};
+    HidBurstAssembler cable;
     HidReadReportAssembler readReports;
     HidBurst shared;
     HidBurstAssembler sharedBursts(shared);
@@ -23,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArrayView report = input.sliced(at + 1, length);
         at += 1 + length;
 
-        const HidBurst::Report kind = feed.feedHidReport(report);
-        FUZZ_CHECK(feed.hidBurst().hidBurstOpen() == (kind == HidBurst::Report::Carried));
+        const HidBurst::Report kind = cable.feed(report, [&](const QString &frame) {
+            feed.take(frame, HidBurstAssembler::plausible(frame));
+        });
+        FUZZ_CHECK(cable.burst().hidBurstOpen() == (kind == HidBurst::Report::Carried));
         FUZZ_CHECK(!HidBurst::reportText(0, report).isEmpty());
 
         readReports.feed(report, [](const QString &frame, bool accepted) {

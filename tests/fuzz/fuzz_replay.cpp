@@ -4,9 +4,28 @@
 // printable message.
 #include "FrameFeed.h"
 #include "FuzzSupport.h"
-#include "ReplayFile.h"
 #include "TableChecks.h"
+#include "links/SerialFraming.h"
+#include "links/replay/ReplaySource.h"
 #include "recording/HeadlessSequence.h"
+
+namespace {
+
+// Replays the file to its end; the error it ended with.
+QString replayWhole(ReplaySource &replay, FrameFeed &feed)
+{
+    replay.setOnFrame([&feed](const QString &frame, bool accepted) { feed.take(frame, accepted); });
+    QString error;
+    QString endedWith;
+    QObject::connect(&replay, &MeterSource::ended,
+                     [&endedWith](const QString &why) { endedWith = why; });
+    FUZZ_CHECK(replay.open(&error) == MeterSource::Opening::Open);
+    while (replay.replayNextBlock()) { }
+    FUZZ_CHECK(!replay.isOpen());
+    return endedWith;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -16,26 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = Fuzz::writeScratch(".capture", content);
     HeadlessSequence sequence {u"."_qs, u":"_qs};
     FrameFeed feed {sequence};
-    QString error;
     if (data[0] % 2 == 0) {
-        ReplayFile replay;
-        FUZZ_CHECK(replay.open(path, &error));
-        while (replay.feedNextBlock(feed)) { }
-        FUZZ_CHECK(replay.error().isEmpty());
-        FUZZ_CHECK(replay.bytesRead() == content.size());
+        CaptureReplay replay(path);
+        FUZZ_CHECK(replayWhole(replay, feed).isEmpty());
 
         HeadlessSequence direct {u"."_qs, u":"_qs};
         FrameFeed directFeed {direct};
-        directFeed.feed(content);
+        SerialFraming framing;
+        framing.feed(content, [&](const QString &frame, bool accepted) {
+            directFeed.take(frame, accepted);
+        });
         FUZZ_CHECK(directFeed.frames() == feed.frames());
         FUZZ_CHECK(directFeed.dropped() == feed.dropped());
         FUZZ_CHECK(direct.table().rowCount() == sequence.table().rowCount());
     } else {
-        HidReplayFile replay;
-        FUZZ_CHECK(replay.open(path, &error));
-        while (replay.feedNextBlock(feed)) { }
-        if (!replay.error().isEmpty())
-            Fuzz::checkMessage(replay.error());
+        HidReportReplay replay(path);
+        const QString error = replayWhole(replay, feed);
+        if (!error.isEmpty())
+            Fuzz::checkMessage(error);
     }
     Fuzz::checkTexts(sequence.table());
     return 0;

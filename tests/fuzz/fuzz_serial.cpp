@@ -3,6 +3,7 @@
 // give the same frames and rows.
 #include "FrameFeed.h"
 #include "FuzzSupport.h"
+#include "links/SerialFraming.h"
 #include "recording/HeadlessSequence.h"
 
 #include <QStringList>
@@ -13,7 +14,14 @@ struct Run
 {
     HeadlessSequence sequence {u"."_qs, u":"_qs};
     FrameFeed feed {sequence};
+    SerialFraming framing;
     QStringList outcomes;
+
+    void take(QByteArrayView bytes)
+    {
+        framing.feed(bytes,
+                     [this](const QString &frame, bool accepted) { feed.take(frame, accepted); });
+    }
 
     Run()
     {
@@ -35,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView input = Fuzz::bytes(data, size);
     Run whole;
-    whole.feed.feed(input);
+    whole.take(input);
 
     // The first byte sets the size of the pieces of the second run.
     Run pieces;
     const qsizetype step = size ? 1 + data[0] % 17 : 1;
     for (qsizetype at = 0; at < input.size(); at += step)
-        pieces.feed.feed(input.sliced(at, std::min(step, input.size() - at)));
+        pieces.take(input.sliced(at, std::min(step, input.size() - at)));
 
     FUZZ_CHECK(whole.outcomes == pieces.outcomes);
     FUZZ_CHECK(whole.sequence.table().rowCount() == pieces.sequence.table().rowCount());

@@ -195,7 +195,7 @@ void TestHidLink::silentMeterStopsTheLink()
             u"USB interface cable is securely connected, please check if the meter is ready."_qs});
     QVERIFY(!w.usbCon->isChecked());
     QCOMPARE(w.link().burst().hidIdleReports(), 0);
-    QVERIFY(!w.link().currentDevice()->readerRunning());
+    QVERIFY(!w.link().currentDevice() || !w.link().currentDevice()->readerRunning());
 }
 
 void TestHidLink::repeatedReadErrorsShareOneLine()

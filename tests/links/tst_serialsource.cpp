@@ -7,13 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The serial byte source on a real pseudo-terminal: chunks in order, the reasons of a failed
-// open, and the wait for a vanished device, bounded or not.
+// The serial source on a real pseudo-terminal: frames and captured bytes in order, the reasons of
+// a failed open, and the wait for a vanished device, bounded or not.
 class TestSerialSource : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void chunksArriveInOrder();
+    void framesArriveInOrder();
     void noHandlerLeavesDataUnread();
     void openFailureReasons_data();
     void openFailureReasons();
@@ -21,28 +21,28 @@ private Q_SLOTS:
     void vanishedDevice();
 };
 
-void TestSerialSource::chunksArriveInOrder()
+void TestSerialSource::framesArriveInOrder()
 {
     Pty pty;
     PortNames names;
     names.setOverride(1, pty.slavePath());
     SerialSource source(names);
     source.setPortNumber(1);
-    QByteArray received;
-    int chunks = 0;
-    source.setOnChunk([&](QByteArrayView bytes) {
-        received += bytes.toByteArray();
-        ++chunks;
+    QByteArray captured;
+    QStringList frames;
+    source.setOnCapture([&](QByteArrayView bytes) { captured += bytes.toByteArray(); });
+    source.setOnFrame([&](const QString &frame, bool accepted) {
+        frames << frame + (accepted ? u" accepted"_qs : u" dropped"_qs);
     });
     QString reason;
-    QVERIFY2(source.open(&reason), qPrintable(reason));
+    QCOMPARE(source.open(&reason), MeterSource::Opening::Open);
     QVERIFY(source.isOpen());
-    QVERIFY(pty.write("\n00012340010\r"));
-    QVERIFY(QTest::qWaitFor([&] { return received.size() == 13; }, 5000));
-    QVERIFY(pty.write("\n00043210010\r"));
-    QVERIFY(QTest::qWaitFor([&] { return received.size() == 26; }, 5000));
-    QCOMPARE(received, QByteArray("\n00012340010\r\n00043210010\r"));
-    QVERIFY(chunks >= 2);
+    QCOMPARE(source.deviceName(), u"COM 1 ("_qs + pty.slavePath() + u')');
+    // The first frame lacks its "A": plugged into a running meter.
+    QVERIFY(pty.write("00012340010\r\n00043210010\r\n"));
+    QVERIFY(QTest::qWaitFor([&] { return frames.size() == 2; }, 5000));
+    QCOMPARE(frames, (QStringList {u"00012340010D dropped"_qs, u"A00043210010D accepted"_qs}));
+    QCOMPARE(captured, QByteArray("00012340010\r\n00043210010\r\n"));
     source.close();
     QVERIFY(!source.isOpen());
 }
@@ -54,7 +54,7 @@ void TestSerialSource::noHandlerLeavesDataUnread()
     names.setOverride(1, pty.slavePath());
     SerialSource source(names);
     source.setPortNumber(1);
-    QVERIFY(source.open(nullptr));
+    QCOMPARE(source.open(nullptr), MeterSource::Opening::Open);
     QVERIFY(!source.driver().hasReceiveHandler());
 }
 
@@ -89,7 +89,7 @@ void TestSerialSource::openFailureReasons()
     source.setPortNumber(3);
     source.setNoDeviceAdvice(advice);
     QString said;
-    QVERIFY(!source.open(&said));
+    QCOMPARE(source.open(&said), MeterSource::Opening::Failed);
     QCOMPARE(said, reason);
     QVERIFY(source.openFailureText().startsWith(u"COM 3"_qs));
     QVERIFY(!source.waitingForDevice());
@@ -121,8 +121,13 @@ void TestSerialSource::vanishedDevice()
     QSignalSpy lost(&source, &MeterSource::lost);
     QSignalSpy back(&source, &MeterSource::back);
     QSignalSpy gone(&source, &MeterSource::gone);
-    QVERIFY(source.open(nullptr));
+    QStringList frames;
+    source.setOnFrame([&](const QString &frame, bool) { frames << frame; });
+    QCOMPARE(source.open(nullptr), MeterSource::Opening::Open);
 
+    // Half a reading, then the cable goes.
+    QVERIFY(first->write("\n000123"));
+    QTest::qWait(100);
     first.reset(); // unplugged
     // Gone with its name: a new pseudo-terminal elsewhere may take over the old one's number.
     QVERIFY(QFile::remove(link));
@@ -145,6 +150,10 @@ void TestSerialSource::vanishedDevice()
     QVERIFY(!source.waitingForDevice());
     QCOMPARE(gone.count(), 0);
     QCOMPARE(lost.count(), 1);
+    // What the cable left half-sent is forgotten: the next reading is whole.
+    QVERIFY(second.write("\n00043210010\r"));
+    QVERIFY(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+    QCOMPARE(frames, QStringList {u"A00043210010D"_qs});
 }
 
 QTEST_MAIN(TestSerialSource)

@@ -1,11 +1,11 @@
 // meterlog, the headless recorder, where users meet it: the real executable on real files,
 // and the real window fed the same bytes. The live line is tst_meterlog_live's.
 
-#include "HidReportFile.h"
 #include "MeterScript.h"
 #include "MeterlogProcess.h"
 #include "chart/ChartControl.h"
 #include "links/SerialLink.h"
+#include "links/hid/HidReportFile.h"
 #include "meter/MeterDisplay.h"
 #include "recording/ReadingRecorder.h"
 #include "support/FileTargets.h"

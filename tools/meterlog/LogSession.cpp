@@ -2,21 +2,19 @@
 
 #include "ExitCodes.h"
 #include "FrameJson.h"
-#include "HidCableSource.h"
-#include "HidReportFile.h"
 #include "PortSource.h"
-#include "links/bridge/BridgeLibrary.h"
+#include "links/bridge/BridgeSource.h"
+#include "links/hid/HidCableSource.h"
+#include "links/replay/ReplaySource.h"
 #include "recording/TableFiles.h"
 #include "support/LocaleTexts.h"
 #include "support/SafeFileWriter.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -76,11 +74,7 @@ int LogSession::start()
     if (!openSource())
         return m_options.isLive() ? ExitCode::PortUnavailable : ExitCode::InputUnreadable;
     if (!openCapture()) {
-        if (m_port)
-            m_port->source().close();
-        if (m_hid)
-            m_hid->close();
-        shutDownBridge();
+        shutDownSource();
         return ExitCode::OutputUnwritable;
     }
 
@@ -95,10 +89,6 @@ int LogSession::start()
         m_statusTimer.start();
     if (m_options.durationSeconds > 0)
         m_durationTimer.start(m_options.durationSeconds * 1000);
-    if (m_bridge)
-        QTimer::singleShot(0, this, &LogSession::onBridgeEvents);
-    else if (!m_options.isLive())
-        QTimer::singleShot(0, this, &LogSession::replayNext);
     return ExitCode::Done;
 }
 
@@ -152,69 +142,83 @@ bool LogSession::openCapture()
     return true;
 }
 
+std::unique_ptr<MeterSource> LogSession::makeSource() const
+{
+    switch (m_options.source) {
+    case LogOptions::Source::Com:
+        return PortSource::forComNumber(m_options.comNumber);
+    case LogOptions::Source::Port:
+        return PortSource::forPath(m_options.portPath);
+    case LogOptions::Source::Hid:
+        return std::make_unique<HidCableSource>(m_options.hidPath);
+    case LogOptions::Source::Bridge: {
+        auto bridge = std::make_unique<BridgeSource>();
+        // The run starts with the open's outcome.
+        bridge->setOpenWait(10000);
+        return bridge;
+    }
+    case LogOptions::Source::File:
+        return std::make_unique<CaptureReplay>(m_options.fromPath);
+    case LogOptions::Source::HidFile:
+        return std::make_unique<HidReportReplay>(m_options.fromPath);
+    }
+    return {};
+}
+
 bool LogSession::openSource()
 {
+    m_source = makeSource();
+    m_source->setReconnectSeconds(m_options.reconnectSeconds);
+    m_source->setOnFrame(
+        [this](const QString &frame, bool accepted) { m_feed.take(frame, accepted); });
+    if (!m_options.capturePath.isEmpty())
+        m_source->setOnCapture([this](QByteArrayView bytes) { writeCapture(bytes); });
+    connectSource();
     QString error;
-    if (m_options.source == LogOptions::Source::File
-        || m_options.source == LogOptions::Source::HidFile) {
-        const bool opened = m_options.source == LogOptions::Source::File
-            ? m_replay.open(m_options.fromPath, &error)
-            : m_hidReplay.open(m_options.fromPath, &error);
-        if (!opened) {
-            say(u"cannot read the capture "_qs + m_options.fromPath + u": "_qs + error);
-            return false;
-        }
+    if (m_source->open(&error) == MeterSource::Opening::Open)
         return true;
-    }
+    say(m_options.isLive()
+            ? error
+            : u"cannot read the capture "_qs + m_options.fromPath + u": "_qs + error);
+    shutDownSource();
+    return false;
+}
 
-    if (m_options.source == LogOptions::Source::Hid)
-        return openHidCable();
-    if (m_options.source == LogOptions::Source::Bridge)
-        return openBridge();
-
-    m_port = m_options.source == LogOptions::Source::Com
-        ? PortSource::forComNumber(m_options.comNumber)
-        : PortSource::forPath(m_options.portPath);
-    SerialSource &source = m_port->source();
-    source.setReconnectSeconds(m_options.reconnectSeconds);
-    source.setOnChunk([this](QByteArrayView bytes) { onBytes(bytes); });
-    connect(&source, &MeterSource::lost, this, [this](const QString &reason) {
-        // What the device left half-sent cannot belong to what it sends when it is back.
-        m_feed.clearPartial();
-        say(m_port->deviceName() + u" went away ("_qs + reason + u")"_qs
+void LogSession::connectSource()
+{
+    MeterSource *source = m_source.get();
+    connect(source, &MeterSource::lost, this, [this](const QString &reason) {
+        say(m_source->deviceName() + u" went away"_qs
+            + (reason.isEmpty() ? QString() : QString(u" ("_qs + reason + u')'))
             + (m_options.reconnectSeconds > 0
                    ? QString(u"; waiting up to "_qs + QString::number(m_options.reconnectSeconds)
                              + u" s for it to come back"_qs)
                    : QString()));
     });
-    connect(&source, &MeterSource::back, this,
-            [this] { say(m_port->deviceName() + u" is back"_qs); });
-    connect(&source, &MeterSource::gone, this, [this] {
+    connect(source, &MeterSource::back, this,
+            [this] { say(m_source->deviceName() + u" is back"_qs); });
+    connect(source, &MeterSource::gone, this, [this] {
         if (m_options.reconnectSeconds > 0)
-            say(m_port->deviceName() + u" did not come back; ending the run"_qs);
+            say(m_source->deviceName() + u" did not come back; ending the run"_qs);
         finish(ExitCode::Done);
     });
-    if (!m_port->open(&error)) {
-        say(error);
-        return false;
-    }
-    return true;
+    connect(source, &MeterSource::stalled, this, &LogSession::say);
+    connect(source, &MeterSource::resumed, this, &LogSession::say);
+    connect(source, &MeterSource::ended, this, [this](const QString &error) {
+        if (error.isEmpty()) {
+            finish(ExitCode::Done);
+            return;
+        }
+        say(u"cannot read the capture "_qs + m_options.fromPath + u": "_qs + error);
+        finish(ExitCode::InputUnreadable);
+    });
 }
 
-void LogSession::onBytes(QByteArrayView bytes)
+void LogSession::shutDownSource()
 {
-    writeCapture(bytes);
-    m_feed.feed(bytes);
-}
-
-void LogSession::onHidReport(quint8 reportId, QByteArrayView data)
-{
-    if (m_capture.isOpen()) {
-        QByteArray line;
-        HidReportFile::appendLine(line, reportId, data);
-        writeCapture(line);
-    }
-    m_feed.feedHidReport(data);
+    QString reason;
+    if (m_source && !m_source->shutDown(&reason))
+        say(reason);
 }
 
 void LogSession::writeCapture(QByteArrayView bytes)
@@ -228,112 +232,6 @@ void LogSession::writeCapture(QByteArrayView bytes)
         m_capture.close();
         QTimer::singleShot(0, this, [this] { finish(ExitCode::OutputUnwritable); });
     }
-}
-
-bool LogSession::openHidCable()
-{
-    m_hid = std::make_unique<HidCableSource>(m_options.hidPath);
-    m_hid->setReconnectSeconds(m_options.reconnectSeconds);
-    m_hid->setOnReport(
-        [this](quint8 reportId, QByteArrayView data) { onHidReport(reportId, data); });
-    connect(m_hid.get(), &HidCableSource::lost, this, [this] {
-        m_feed.clearPartial();
-        say(m_hid->deviceName() + u" went away"_qs
-            + (m_options.reconnectSeconds > 0
-                   ? QString(u"; waiting up to "_qs + QString::number(m_options.reconnectSeconds)
-                             + u" s for it to come back"_qs)
-                   : QString()));
-    });
-    connect(m_hid.get(), &HidCableSource::back, this,
-            [this] { say(m_hid->deviceName() + u" is back"_qs); });
-    connect(m_hid.get(), &HidCableSource::gone, this, [this] {
-        if (m_options.reconnectSeconds > 0)
-            say(m_hid->deviceName() + u" did not come back; ending the run"_qs);
-        finish(ExitCode::Done);
-    });
-    QString error;
-    if (!m_hid->open(&error)) {
-        say(error);
-        return false;
-    }
-    return true;
-}
-
-bool LogSession::openBridge()
-{
-    m_bridgeLibrary = std::make_unique<BridgeLibrary>();
-    if (m_bridgeLibrary->load() != BridgeLibrary::Status::Loaded) {
-        say(m_bridgeLibrary->message());
-        return false;
-    }
-    m_bridge = std::make_unique<BridgePoll>(m_bridgeLibrary->functions());
-    // On the poll's thread: only a note to take the events here.
-    m_bridge->setWake([this] {
-        QMetaObject::invokeMethod(this, &LogSession::onBridgeEvents, Qt::QueuedConnection);
-    });
-    m_bridge->start();
-
-    // The open sequence's outcome comes first; reading may have begun behind it.
-    constexpr int OpenWaitMs = 10000;
-    std::optional<BridgePoll::OpenResult> open;
-    const QDeadlineTimer deadline(OpenWaitMs);
-    while (!open && m_bridge->waitForEvents(int(deadline.remainingTime()))) {
-        for (BridgePoll::Event &event : m_bridge->takeEvents()) {
-            if (!open && event.kind == BridgePoll::Event::Kind::Open)
-                open = event.open;
-            else
-                m_bridgeEvents.push_back(std::move(event));
-        }
-    }
-    if (!open || !open->opened()) {
-        say(open ? open->message()
-                 : u"The USB bridge cable did not answer within %1 s."_qs.arg(OpenWaitMs / 1000));
-        shutDownBridge();
-        return false;
-    }
-    return true;
-}
-
-void LogSession::onBridgeEvents()
-{
-    if (!m_finished)
-        takeBridgeEvents();
-}
-
-void LogSession::takeBridgeEvents()
-{
-    if (!m_bridge)
-        return;
-    std::vector<BridgePoll::Event> events;
-    events.swap(m_bridgeEvents);
-    for (BridgePoll::Event &event : m_bridge->takeEvents())
-        events.push_back(std::move(event));
-    for (const BridgePoll::Event &event : events) {
-        switch (event.kind) {
-        case BridgePoll::Event::Kind::Open:
-            break; // the run opens the bridge once
-        case BridgePoll::Event::Kind::Frame:
-            m_feed.takeBridgeFrame(event.frame, event.accepted);
-            break;
-        case BridgePoll::Event::Kind::Failing: {
-            constexpr int seconds = BridgePoll::Timings().failingAfterMs / 1000;
-            say(u"the bridge cable has given no byte for %1 s"_qs.arg(seconds));
-            break;
-        }
-        case BridgePoll::Event::Kind::Back:
-            say(u"the bridge cable delivers bytes again"_qs);
-            break;
-        }
-    }
-}
-
-void LogSession::shutDownBridge()
-{
-    if (!m_bridge)
-        return;
-    if (!m_bridge->shutDown(BridgePoll::ShutDownWaitMs))
-        say(u"the bridge library did not return from a call within %1 s; it is left to "
-            "finish on its own"_qs.arg(BridgePoll::ShutDownWaitMs / 1000));
 }
 
 void LogSession::onFrame(const QString &frame, FrameFeed::Outcome outcome,
@@ -386,25 +284,6 @@ void LogSession::writeJson(const QByteArray &line)
         + u"); recording goes on without them"_qs);
 }
 
-void LogSession::replayNext()
-{
-    if (m_finished)
-        return;
-    const bool hid = m_options.source == LogOptions::Source::HidFile;
-    if (hid ? m_hidReplay.feedNextBlock(m_feed) : m_replay.feedNextBlock(m_feed)) {
-        // One block per turn of the event loop, so signals and ticks are seen meanwhile.
-        QTimer::singleShot(0, this, &LogSession::replayNext);
-        return;
-    }
-    const QString &error = hid ? m_hidReplay.error() : m_replay.error();
-    if (!error.isEmpty()) {
-        say(u"cannot read the capture "_qs + m_options.fromPath + u": "_qs + error);
-        finish(ExitCode::InputUnreadable);
-        return;
-    }
-    finish(ExitCode::Done);
-}
-
 void LogSession::onStopSignal(int signal)
 {
     if (m_statusOnTerminal)
@@ -421,15 +300,8 @@ void LogSession::finish(int exitCode)
     m_tick.stop();
     m_statusTimer.stop();
     m_durationTimer.stop();
-    if (m_port)
-        m_port->source().close();
-    if (m_hid)
-        m_hid->close();
-    if (m_bridge) {
-        shutDownBridge();
-        // What the bridge completed before it closed belongs to the run.
-        takeBridgeEvents();
-    }
+    // What the source completed before it closed belongs to the run.
+    shutDownSource();
     if (m_capture.isOpen()) {
         if (!m_capture.flush()) {
             say(u"cannot write the capture "_qs + m_options.capturePath + u": "_qs

@@ -2,9 +2,8 @@
 
 #include "FrameFeed.h"
 #include "LogOptions.h"
-#include "ReplayFile.h"
 #include "StopSignals.h"
-#include "links/bridge/BridgePoll.h"
+#include "links/MeterSource.h"
 #include "recording/HeadlessSequence.h"
 #include "recording/RecordJournal.h"
 
@@ -12,14 +11,10 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
-#include <vector>
 
-class BridgeLibrary;
-class HidCableSource;
-class PortSource;
-
-// One recording run: the source (a port, a cable or a replayed capture), the headless sequence, the
-// sampling tick, the --json lines, the status line, and the rows written when the run ends.
+// One recording run: the source (a port, a cable or a replayed capture, all through one
+// contract), the headless sequence, the sampling tick, the --json lines, the status line, and the
+// rows written when the run ends.
 class LogSession : public QObject
 {
     Q_OBJECT
@@ -38,11 +33,15 @@ Q_SIGNALS:
 private:
     bool checkOutFolder();
     bool openCapture();
+    // The source the options name, not yet open.
+    std::unique_ptr<MeterSource> makeSource() const;
     bool openSource();
-    void onBytes(QByteArrayView bytes);
+    void connectSource();
+    // Ends the source: the device closed, what it completed handed on.
+    void shutDownSource();
     void onFrame(const QString &frame, FrameFeed::Outcome outcome, const ConversionError *failure);
     void writeJson(const QByteArray &line);
-    void replayNext();
+    void writeCapture(QByteArrayView bytes);
     void onStopSignal(int signal);
     void finish(int exitCode);
     int writeRows(int exitCode);
@@ -59,24 +58,7 @@ private:
     RecordJournal m_journal {u"meterlog"_qs};
     FrameFeed m_feed {m_sequence};
     StopSignals m_signals;
-    std::unique_ptr<PortSource> m_port;
-    std::unique_ptr<HidCableSource> m_hid;
-    // The library outlives the poll that calls it.
-    std::unique_ptr<BridgeLibrary> m_bridgeLibrary;
-    std::unique_ptr<BridgePoll> m_bridge;
-    // Taken with the open's outcome, before the run was under way.
-    std::vector<BridgePoll::Event> m_bridgeEvents;
-    bool openHidCable();
-    void onHidReport(quint8 reportId, QByteArrayView data);
-    void writeCapture(QByteArrayView bytes);
-    bool openBridge();
-    // The bridge poll's events: frames to the feed, and a word when its reads fail or recover.
-    void onBridgeEvents();
-    void takeBridgeEvents();
-    // Stops the reads and closes the bridge when an open was tried.
-    void shutDownBridge();
-    ReplayFile m_replay;
-    HidReplayFile m_hidReplay;
+    std::unique_ptr<MeterSource> m_source;
     QFile m_capture;
     QTimer m_tick;
     QTimer m_statusTimer;

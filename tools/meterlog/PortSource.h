@@ -5,27 +5,30 @@
 
 #include <memory>
 
+namespace PortSourceDetail {
+// The port names, made before the source that reads through them.
+struct Names
+{
+    explicit Names(PortNames::PortLister lister)
+        : names(std::move(lister))
+    {
+    }
+    PortNames names;
+};
+} // namespace PortSourceDetail
+
 // The meter's serial line as the window opens it, named by the window's port number (the ports
 // present, or METERLINK_COMn) or by a device path.
-class PortSource
+class PortSource : private PortSourceDetail::Names, public SerialSource
 {
 public:
     // The window's COM n (1..4), named as the window names it; or any device path.
     static std::unique_ptr<PortSource> forComNumber(int number);
     static std::unique_ptr<PortSource> forPath(const QString &path);
 
-    SerialSource &source() { return m_source; }
-
-    // False with a message that names the device and says why.
-    bool open(QString *error);
-    // "COM 2 (/dev/ttyUSB1)" or the path given.
-    QString deviceName() const;
+    // A failure names the device: "cannot open COM 2 (/dev/ttyUSB1): ...".
+    Opening open(QString *reason) override;
 
 private:
     PortSource(PortNames::PortLister lister, int number, bool namedByPath);
-
-    PortNames m_names;
-    int m_number;
-    bool m_namedByPath;
-    SerialSource m_source {m_names};
 };

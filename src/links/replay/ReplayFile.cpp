@@ -1,6 +1,4 @@
-#include "ReplayFile.h"
-
-#include "FrameFeed.h"
+#include "links/replay/ReplayFile.h"
 
 #include <QFileInfo>
 
@@ -31,34 +29,5 @@ bool ReplayFile::readNextBlock(QByteArrayView *block)
         return false;
     m_bytesRead += n;
     *block = QByteArrayView(m_block.constData(), n);
-    return true;
-}
-
-bool ReplayFile::feedNextBlock(FrameFeed &feed)
-{
-    QByteArrayView block;
-    if (!readNextBlock(&block))
-        return false;
-    feed.feed(block);
-    return true;
-}
-
-bool HidReplayFile::feedNextBlock(FrameFeed &feed)
-{
-    const auto onReport = [&feed](quint8, QByteArrayView data) {
-        feed.feedHidReport(data);
-    };
-    QByteArrayView block;
-    if (!m_file.readNextBlock(&block)) {
-        m_error = m_file.error();
-        // The last line may lack its line feed.
-        if (m_error.isEmpty() && !m_reader.finish(onReport))
-            m_error = m_reader.error();
-        return false;
-    }
-    if (!m_reader.feed(block, onReport)) {
-        m_error = m_reader.error();
-        return false;
-    }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "HidReportFile.h"
+#include "links/hid/HidReportFile.h"
 
 #include "support/ShownText.h"
 

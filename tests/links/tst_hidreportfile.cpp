@@ -1,8 +1,11 @@
 #include "FrameFeed.h"
-#include "HidReportFile.h"
+#include "links/hid/HidReportFile.h"
+#include "links/replay/ReplaySource.h"
 #include "recording/HeadlessSequence.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 class TestHidReportFile : public QObject
@@ -159,14 +162,23 @@ void TestHidReportFile::reportsReplayThroughTheFeed()
         [&](const QString &frame, FrameSink::Outcome outcome, const ConversionError *) {
             seen << frame + (outcome == FrameSink::Outcome::Decoded ? u" decoded"_qs : u" not"_qs);
         });
-    HidReportFile::Reader reader;
-    QVERIFY(reader.feed(text, [&](quint8, QByteArrayView data) { feed.feedHidReport(data); }));
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(file.write(text), text.size());
+    QVERIFY(file.flush());
+    HidReportReplay replay(file.fileName());
+    replay.setOnFrame([&](const QString &frame, bool accepted) { feed.take(frame, accepted); });
+    QSignalSpy ended(&replay, &MeterSource::ended);
+    QCOMPARE(replay.open(nullptr), MeterSource::Opening::Open);
+    while (replay.replayNextBlock()) { }
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended[0][0].toString(), QString());
     QCOMPARE(
         seen,
         (QStringList {u"A00012340010D decoded"_qs, u"5D not"_qs, u"A20100990010D decoded"_qs}));
     QCOMPARE(feed.frames(), 3);
     QCOMPARE(feed.dropped(), 1);
-    QCOMPARE(feed.hidBurst().hidIdleReports(), 1);
+    QCOMPARE(replay.burst().hidIdleReports(), 1);
     QCOMPARE(sequence.table().rowCount(), 2);
 }
 

@@ -1,5 +1,5 @@
 #include "FakeHidPlatform.h"
-#include "HidCableSource.h"
+#include "links/hid/HidCableSource.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -61,11 +61,11 @@ void TestHidCableSource::takesTheCable()
     hid.plug(device(u"b"_qs, u"USB to Serial"_qs, readWrite), false);
     HidCableSource source(path, std::move(platform));
     QList<QByteArray> reports;
-    source.setOnReport([&](quint8 id, QByteArrayView data) {
+    source.setOnReport([&](quint8 id, QByteArrayView data, HidBurst::Report) {
         reports << QByteArray(1, char(id)) + data.toByteArray();
     });
     QString said;
-    const bool opened = source.open(&said);
+    const bool opened = source.open(&said) == MeterSource::Opening::Open;
     QCOMPARE(opened, !taken.isEmpty());
     if (!opened) {
         QVERIFY2(said.startsWith(error), qPrintable(said));
@@ -85,12 +85,17 @@ void TestHidCableSource::waitsForTheCable()
     hid.plug(device(u"cable"_qs, u"USB to Serial"_qs), false);
     HidCableSource source(QString(), std::move(platform));
     int received = 0;
-    source.setOnReport([&](quint8, QByteArrayView) { ++received; });
+    source.setOnReport([&](quint8, QByteArrayView, HidBurst::Report) { ++received; });
     QSignalSpy lost(&source, &HidCableSource::lost);
     QSignalSpy back(&source, &HidCableSource::back);
     QSignalSpy gone(&source, &HidCableSource::gone);
-    QVERIFY(source.open(nullptr));
+    QStringList frames;
+    source.setOnFrame([&](const QString &frame, bool) { frames << frame; });
+    QCOMPARE(source.open(nullptr), MeterSource::Opening::Open);
 
+    // Half a reading, then the cable goes.
+    hid.queueReport(u"cable"_qs, QByteArray("\x00\xF3\x30\x30\x30", 5));
+    QTRY_COMPARE(received, 1);
     hid.unplug(u"cable"_qs);
     QVERIFY(lost.wait(5000));
     FakeHidPlatform::Device again = device(u"cable2"_qs, u"USB to Serial"_qs);
@@ -98,8 +103,13 @@ void TestHidCableSource::waitsForTheCable()
     QVERIFY(back.wait(5000));
     // Set up again: the speed report, and reading.
     QCOMPARE(hid.featureReportsSent(u"cable2"_qs).size(), 1);
-    hid.queueReport(u"cable2"_qs, QByteArray("\x00\xF0", 2));
-    QTRY_COMPARE(received, 1);
+    // What the cable left half-sent is forgotten: the next reading is whole.
+    for (const QByteArray &r :
+         {QByteArray("\x00\xF7\x30\x30\x30\x31\x32\x33\x34", 9),
+          QByteArray("\x00\xF6\x30\x30\x31\x30\x0D\x0A", 8), QByteArray("\x00\xF0", 2)})
+        hid.queueReport(u"cable2"_qs, r);
+    QTRY_COMPARE(received, 4);
+    QCOMPARE(frames, QStringList {u"A00012340010D"_qs});
     QCOMPARE(gone.count(), 0);
 
     // Not back in time: gone.
