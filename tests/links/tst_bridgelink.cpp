@@ -1,5 +1,7 @@
+#include "Pty.h"
 #include "app/ExitCommand.h"
 #include "links/BridgeLink.h"
+#include "links/SerialLink.h"
 #include "support/FakeSi.h"
 #include "support/TestWindow.h"
 #include "support/WindowProbe.h"
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void windowRunsWhileAReadWaits();
     void exitWhileAReadIsBlocked();
     void silentBridgeShowsNotConnected();
+    void openedBridgeStopsTheSerialLink();
 
 private:
     FakeSi m_fake {FAKE_SIUSBXP};
@@ -120,9 +123,17 @@ void TestBridgeLink::refusals()
     if (!failing.isEmpty())
         QVERIFY(m_fake.setStatus(failing.toLatin1().constData(), 9));
     Window w;
+    // The serial link runs: a start that fails leaves it running.
+    Pty pty;
+    w.t.portNames.setOverride(1, pty.slavePath());
+    auto *con = w.t.find<QPushButton>(u"COMCon"_qs);
+    QTest::mouseClick(con, Qt::LeftButton);
+    QVERIFY(w.t.window->serialLink().isRunning());
     QTest::mouseClick(w.usb, Qt::LeftButton);
     // One box that says which, and the button up again as after a release.
     QTRY_COMPARE(w.t.prompts.shown.size(), 1);
+    QVERIFY(w.t.window->serialLink().isRunning());
+    QVERIFY(con->isChecked());
     QCOMPARE(w.t.prompts.shown.front().kind, u"information"_qs);
     QVERIFY2(w.t.prompts.shown.front().text.contains(message),
              qPrintable(w.t.prompts.shown.front().text));
@@ -208,6 +219,24 @@ void TestBridgeLink::silentBridgeShowsNotConnected()
     QTRY_COMPARE(digits(w.t), u"1235"_qs);
     QVERIFY(w.visible(u"conok"));
     QCOMPARE(w.usb->toolTip(), QString());
+    QVERIFY(w.t.prompts.shown.isEmpty());
+}
+
+void TestBridgeLink::openedBridgeStopsTheSerialLink()
+{
+    Window w;
+    Pty pty;
+    w.t.portNames.setOverride(1, pty.slavePath());
+    auto *con = w.t.find<QPushButton>(u"COMCon"_qs);
+    QTest::mouseClick(con, Qt::LeftButton);
+    QVERIFY(w.t.window->serialLink().isRunning());
+    m_fake.queueText("00012340010\r\n");
+    QTest::mouseClick(w.usb, Qt::LeftButton);
+    // Once the bridge has opened, the serial link goes down with its own steps.
+    QTRY_VERIFY(!w.t.window->serialLink().isRunning());
+    QVERIFY(!con->isChecked());
+    QVERIFY(w.usb->isChecked());
+    QTRY_COMPARE(digits(w.t), u"1234"_qs);
     QVERIFY(w.t.prompts.shown.isEmpty());
 }
 
