@@ -133,7 +133,10 @@ void BM_GridMemoryPerRow(benchmark::State &state)
 BENCHMARK(BM_GridMemoryPerRow)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // From the write of a reading's last byte to the new digits on the panel, through a
-// pseudo-terminal and the serial link's poll (50 ms).
+// pseudo-terminal and the serial link. The argument is the pause between readings in
+// milliseconds: about 250 as the meter sends them (each pause a little different, so nothing in
+// the program can line up with it), or 12 for a line that streams 82 readings a second, which the
+// port reads every polling delay (50 ms) instead.
 void BM_ByteToLcdLatency(benchmark::State &state)
 {
     Pty pty;
@@ -156,10 +159,11 @@ void BM_ByteToLcdLatency(benchmark::State &state)
         QByteArray bytes("\n000123");
         bytes += last;
         bytes += "0010\r";
-        // Let a poll tick pass at a random phase, like a meter that does not know our timer.
+        const qint64 pause
+            = state.range(0) >= 100 ? state.range(0) - 50 + (n * 37) % 100 : state.range(0);
         QElapsedTimer idle;
         idle.start();
-        while (idle.elapsed() < 7 + n % 43)
+        while (idle.elapsed() < pause)
             QApplication::processEvents(QEventLoop::AllEvents, 1);
         QElapsedTimer t;
         t.start();
@@ -172,7 +176,12 @@ void BM_ByteToLcdLatency(benchmark::State &state)
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_ByteToLcdLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ByteToLcdLatency)
+    ->Arg(250)
+    ->Arg(12)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 } // namespace
 
