@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 #include "ReplayFile.h"
 #include "TableChecks.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,7 +3,7 @@
 // give the same frames and rows.
 #include "FrameFeed.h"
 #include "FuzzSupport.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <QStringList>
 

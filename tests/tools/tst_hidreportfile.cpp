@@ -1,6 +1,6 @@
 #include "FrameFeed.h"
 #include "HidReportFile.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "TimeOfDay.h"
 #include "links/FrameAssembler.h"
 #include "links/HidAssembly.h"
-#include "meter/FrameSink.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/FrameSink.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <QByteArrayView>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "ReplayFile.h"
 #include "StopSignals.h"
 #include "links/bridge/BridgePoll.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 #include "recording/RecordJournal.h"
 
 #include <QFile>
