@@ -6,7 +6,7 @@
 #include "FrameFeed.h"
 #include "MeterScript.h"
 #include "links/HidAssembly.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>

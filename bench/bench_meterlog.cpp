@@ -6,7 +6,7 @@
 #include "FrameJson.h"
 #include "MeterScript.h"
 #include "links/replay/ReplaySource.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 #include "recording/RecordJournal.h"
 #include "recording/TableFiles.h"
 

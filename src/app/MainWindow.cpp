@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/ExitCommand.h"
+#include "app/MeterDisplay.h"
 #include "chart/AlarmLimits.h"
 #include "chart/ChartCommands.h"
 #include "chart/ChartControl.h"
@@ -12,7 +13,6 @@
 #include "links/hid/HidDeviceController.h"
 #include "links/hid/HidrawPlatform.h"
 #include "meter/LcdPanel.h"
-#include "meter/MeterDisplay.h"
 #include "recording/DataFiles.h"
 #include "recording/ReadingRecorder.h"
 #include "recording/SamplingClock.h"

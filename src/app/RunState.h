@@ -2,7 +2,7 @@
 
 #include "app/ModelProfile.h"
 #include "chart/LimitState.h"
-#include "meter/DisplayState.h"
+#include "pipeline/DisplayState.h"
 #include "recording/RecordState.h"
 
 // Per-run state of the window, owned by the main window. Each part is handed the piece it reads

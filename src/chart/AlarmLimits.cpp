@@ -2,7 +2,7 @@
 
 #include "chart/AnalogDial.h"
 #include "chart/LimitState.h"
-#include "meter/DisplayState.h"
+#include "chart/ScaleState.h"
 #include "support/Beeper.h"
 #include "support/ConversionError.h"
 #include "support/ErrorReport.h"
@@ -13,11 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-AlarmLimits::AlarmLimits(const Controls &controls, LimitState &state, const DisplayState &display,
+AlarmLimits::AlarmLimits(const Controls &controls, LimitState &state, const ScaleState &scale,
                          Beeper &beeper, ErrorReport &errors)
     : m_controls(controls)
     , m_state(state)
-    , m_display(display)
+    , m_scale(scale)
     , m_beeper(beeper)
     , m_errors(errors)
 {
@@ -102,8 +102,8 @@ void AlarmLimits::trackMinMax(float value, const QString &valueText, const QStri
     } else {
         // A new unit starts the tracker afresh; the reading that starts it is not counted.
         m_state.TrackedUnit = unitText;
-        l.RunningMax = float(-m_display.dialScale.fullScale);
-        l.RunningMin = float(m_display.dialScale.fullScale);
+        l.RunningMax = float(-m_scale.dialScale.fullScale);
+        l.RunningMin = float(m_scale.dialScale.fullScale);
     }
     m_controls.MaxText->setText(l.MaxValueText);
     m_controls.MinText->setText(l.MinValueText);

@@ -9,8 +9,8 @@ class QCheckBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-struct DisplayState;
 struct LimitState;
+struct ScaleState;
 
 // Upper and lower alarm limits in display counts, each switched on by its own box, and the
 // tracker of the largest and smallest reading since the unit last changed.
@@ -32,7 +32,7 @@ public:
         AnalogDial *KD1 = nullptr;
     };
 
-    AlarmLimits(const Controls &controls, LimitState &state, const DisplayState &display,
+    AlarmLimits(const Controls &controls, LimitState &state, const ScaleState &scale,
                 Beeper &beeper, ErrorReport &errors);
 
     void SetmaxExit();
@@ -54,7 +54,7 @@ private:
 
     Controls m_controls;
     LimitState &m_state;
-    const DisplayState &m_display;
+    const ScaleState &m_scale;
     Beeper &m_beeper;
     ErrorReport &m_errors;
 };

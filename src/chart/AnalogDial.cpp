@@ -1,7 +1,7 @@
 #include "chart/AnalogDial.h"
 
 #include "chart/LimitState.h"
-#include "meter/DisplayState.h"
+#include "chart/ScaleState.h"
 #include "support/BandedCopy.h"
 #include "support/WindowLook.h"
 
@@ -53,9 +53,9 @@ QList<QPoint> dotShape(const QPen &pen)
 
 } // namespace
 
-AnalogDial::AnalogDial(const DisplayState &display, const LimitState &limits, QWidget *parent)
+AnalogDial::AnalogDial(const ScaleState &scale, const LimitState &limits, QWidget *parent)
     : QWidget(parent)
-    , m_display(display)
+    , m_scale(scale)
     , m_limits(limits)
     , m_font(makeLabelFont())
     , m_bandDot(dotShape(QPen(Qt::black, 4)))
@@ -149,7 +149,7 @@ void AnalogDial::KDsetup(int mode)
     fitToPanel();
     const LimitState &l = m_limits;
     FaceKey key {
-        m_panel, m_display.scaleCode, m_display.dialScale,
+        m_panel, m_scale.scaleCode, m_scale.dialScale,
         BandLimits {l.upperLimitOn, l.UpperLimit, l.lowerLimitOn, l.LowerLimit}.effective()};
 
     const auto hit = std::find_if(m_faces.begin(), m_faces.end(),
@@ -243,7 +243,7 @@ void AnalogDial::KDrun(int position)
 {
     fitToPanel();
     NeedleLine needle;
-    if (!m_arc.needle(position, qint64(m_display.dialScale.dialSteps) * 10, &needle))
+    if (!m_arc.needle(position, qint64(m_scale.dialScale.dialSteps) * 10, &needle))
         return;
 
     // The erasing line is the drawn one in the panel's white, so it covers the old needle

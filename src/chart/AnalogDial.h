@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-struct DisplayState;
 struct LimitState;
+struct ScaleState;
 
 // The moving-needle dial KD1. It fills the dial panel (its parent) less the panel's 2-pixel
 // border, and takes its geometry from the panel's size. KDsetup draws the face from the run's
@@ -22,7 +22,7 @@ class AnalogDial : public QWidget
 {
     Q_OBJECT
 public:
-    AnalogDial(const DisplayState &display, const LimitState &limits, QWidget *parent);
+    AnalogDial(const ScaleState &scale, const LimitState &limits, QWidget *parent);
     ~AnalogDial() override;
 
     // Draws the face for this scale and the present limits on a thread of its own, so that a
@@ -112,7 +112,7 @@ private:
     const QList<LineRun> &linePixels(const NeedleLine &line);
     void stamp(const NeedleLine &line, QRgb colour);
 
-    const DisplayState &m_display;
+    const ScaleState &m_scale;
     const LimitState &m_limits;
     QFont m_font;
     // The pixels a band dot covers, relative to the top-left of its box. Every dot has the

@@ -1,7 +1,7 @@
 #include "links/BridgeLink.h"
 
 #include "links/LinkWatchdog.h"
-#include "meter/FrameSink.h"
+#include "pipeline/FrameSink.h"
 #include "support/Prompts.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "links/hid/HidCable.h"
 #include "links/hid/HidDeviceController.h"
-#include "meter/FrameSink.h"
+#include "pipeline/FrameSink.h"
 #include "support/Prompts.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "links/SerialLink.h"
 
 #include "links/LinkWatchdog.h"
-#include "meter/FrameSink.h"
+#include "pipeline/FrameSink.h"
 #include "support/ClickLabel.h"
 #include "support/Prompts.h"
 

@@ -1,6 +1,6 @@
 #include "recording/SamplingClock.h"
 
-#include "meter/DisplayState.h"
+#include "meter/ReadingState.h"
 #include "recording/ReadingRecorder.h"
 #include "recording/RecordState.h"
 #include "support/Clock.h"
@@ -27,11 +27,11 @@ struct StartField
 } // namespace
 
 SamplingClock::SamplingClock(const Controls &controls, RecordState &state,
-                             const DisplayState &display, Prompts &prompts, Clock &clock,
+                             const ReadingState &reading, Prompts &prompts, Clock &clock,
                              ErrorReport &errors, ReadingRecorder &recorder)
     : m_controls(controls)
     , m_state(state)
-    , m_display(display)
+    , m_reading(reading)
     , m_prompts(prompts)
     , m_clock(clock)
     , m_errors(errors)
@@ -167,11 +167,11 @@ void SamplingClock::RecallDataTestClick()
         report(failure);
         return;
     }
-    const Reading &r = m_display.reading;
+    const Reading &r = m_reading.reading;
     ReadingTable::Row row;
     row.value = r.valueText;
     row.nval = qint32(r.numericValue);
-    row.time = LocaleTexts::recordTimeText(m_state.RecallTime, m_display.TimeSeparatorText);
+    row.time = LocaleTexts::recordTimeText(m_state.RecallTime, m_reading.TimeSeparatorText);
     row.no = m_state.counters.RecordNo++;
     row.dcAc = r.functionText;
     row.unit = r.unitText;

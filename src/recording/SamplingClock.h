@@ -14,7 +14,7 @@ class QPushButton;
 class QTimer;
 class QWidget;
 class ReadingRecorder;
-struct DisplayState;
+struct ReadingState;
 struct RecordState;
 
 // The sampling interval of the record step and the recall clock, with the digit-only key filter
@@ -35,7 +35,7 @@ public:
         QLineEdit *TimeInt = nullptr;
     };
 
-    SamplingClock(const Controls &controls, RecordState &state, const DisplayState &display,
+    SamplingClock(const Controls &controls, RecordState &state, const ReadingState &reading,
                   Prompts &prompts, Clock &clock, ErrorReport &errors, ReadingRecorder &recorder);
 
     // Installs the key filter on an edit.
@@ -68,7 +68,7 @@ private:
 
     Controls m_controls;
     RecordState &m_state;
-    const DisplayState &m_display;
+    const ReadingState &m_reading;
     Prompts &m_prompts;
     Clock &m_clock;
     ErrorReport &m_errors;

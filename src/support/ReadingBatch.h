@@ -11,6 +11,9 @@
 //
 // Batches are opened on the UI thread only; they nest, and the outermost one's end runs what
 // waits.
+//
+// It belongs to the per-frame pipeline but sits here, below it: the links open the batches,
+// and the grid in recording/, which sits below pipeline/, defers its work to their end.
 class ReadingBatch
 {
 public:

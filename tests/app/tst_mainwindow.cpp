@@ -1,7 +1,7 @@
 #include "app/ExitCommand.h"
+#include "app/MeterDisplay.h"
 #include "links/SerialLink.h"
 #include "meter/BarGraph.h"
-#include "meter/MeterDisplay.h"
 #include "recording/ReadingRecorder.h"
 #include "support/ClickLabel.h"
 #include "support/TestWindow.h"

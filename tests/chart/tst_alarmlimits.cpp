@@ -1,6 +1,6 @@
+#include "app/MeterDisplay.h"
 #include "chart/AlarmLimits.h"
 #include "chart/AnalogDial.h"
-#include "meter/MeterDisplay.h"
 #include "support/TestWindow.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
+#include "app/MeterDisplay.h"
 #include "chart/ChartCommands.h"
 #include "chart/ChartControl.h"
 #include "chart/ChartView.h"
-#include "meter/MeterDisplay.h"
 #include "support/ClickLabel.h"
 #include "support/FileTargets.h"
 #include "support/TestWindow.h"

@@ -5,7 +5,7 @@
 
 #include "MeterScript.h"
 #include "Pty.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 #include "recording/ReadingRecorder.h"
 #include "support/LocaleTexts.h"
 #include "support/TestWindow.h"

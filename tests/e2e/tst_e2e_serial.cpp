@@ -1,9 +1,9 @@
 // The whole program path: the meter simulator on a pseudo-terminal, the real window, a click on
 // "COM Connect", readings on the replica LCD; then the simulator dies and comes back.
 
+#include "app/MeterDisplay.h"
 #include "links/SerialLink.h"
 #include "meter/BarGraph.h"
-#include "meter/MeterDisplay.h"
 #include "support/TestWindow.h"
 #include "support/WindowProbe.h"
 

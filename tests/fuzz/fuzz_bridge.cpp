@@ -3,7 +3,7 @@
 #include "FrameFeed.h"
 #include "FuzzSupport.h"
 #include "links/bridge/BridgeAssembler.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,7 +4,7 @@
 #include "FrameFeed.h"
 #include "FuzzSupport.h"
 #include "links/HidAssembly.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

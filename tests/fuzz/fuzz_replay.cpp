@@ -7,7 +7,7 @@
 #include "TableChecks.h"
 #include "links/SerialFraming.h"
 #include "links/replay/ReplaySource.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 namespace {
 

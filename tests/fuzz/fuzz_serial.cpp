@@ -4,7 +4,7 @@
 #include "FrameFeed.h"
 #include "FuzzSupport.h"
 #include "links/SerialFraming.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "links/FamilyAssemblers.h"
 #include "links/HidAssembly.h"
-#include "meter/FrameSink.h"
+#include "pipeline/FrameSink.h"
 
 #include <QRandomGenerator>
 #include <QTest>

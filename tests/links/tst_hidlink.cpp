@@ -1,9 +1,9 @@
 #include "Pty.h"
+#include "app/MeterDisplay.h"
 #include "links/HidCableLink.h"
 #include "links/LinkWatchdog.h"
 #include "links/SerialLink.h"
 #include "links/hid/HidDeviceController.h"
-#include "meter/MeterDisplay.h"
 #include "support/TestWindow.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "FrameFeed.h"
 #include "links/hid/HidReportFile.h"
 #include "links/replay/ReplaySource.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

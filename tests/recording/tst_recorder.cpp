@@ -1,6 +1,6 @@
+#include "app/MeterDisplay.h"
 #include "chart/ChartControl.h"
 #include "chart/ChartSurface.h"
-#include "meter/MeterDisplay.h"
 #include "recording/ReadingRecorder.h"
 #include "support/Prompts.h"
 #include "support/TestWindow.h"

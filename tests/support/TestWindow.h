@@ -2,7 +2,7 @@
 
 #include "FakeHidPlatform.h"
 #include "app/MainWindow.h"
-#include "meter/MeterDisplay.h"
+#include "app/MeterDisplay.h"
 #include "support/CountingBeeper.h"
 #include "support/PortNames.h"
 #include "support/ScriptedPrompts.h"

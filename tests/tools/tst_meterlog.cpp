@@ -3,10 +3,10 @@
 
 #include "MeterScript.h"
 #include "MeterlogProcess.h"
+#include "app/MeterDisplay.h"
 #include "chart/ChartControl.h"
 #include "links/SerialLink.h"
 #include "links/hid/HidReportFile.h"
-#include "meter/MeterDisplay.h"
 #include "recording/ReadingRecorder.h"
 #include "support/FileTargets.h"
 #include "support/TestWindow.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TimeOfDay.h"
-#include "meter/FrameSink.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/FrameSink.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <functional>
 

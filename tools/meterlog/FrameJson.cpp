@@ -1,7 +1,7 @@
 #include "FrameJson.h"
 
 #include "TimeOfDay.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 namespace {
 

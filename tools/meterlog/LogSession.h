@@ -4,7 +4,7 @@
 #include "LogOptions.h"
 #include "StopSignals.h"
 #include "links/MeterSource.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 #include "recording/RecordJournal.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "recording/HeadlessSequence.h"
+#include "pipeline/HeadlessSequence.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "meter/MeterDisplay.h"
+#include "app/MeterDisplay.h"
 
 #include "chart/AlarmLimits.h"
 #include "chart/AnalogDial.h"

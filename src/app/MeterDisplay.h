@@ -1,7 +1,7 @@
 #pragma once
 
-#include "meter/FrameSequence.h"
-#include "meter/FrameSink.h"
+#include "pipeline/FrameSequence.h"
+#include "pipeline/FrameSink.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "meter/DisplayState.h"
 #include "meter/FrameDecoder.h"
-#include "meter/FrameSequence.h"
+#include "pipeline/DisplayState.h"
+#include "pipeline/FrameSequence.h"
 #include "recording/ReadingTable.h"
 #include "recording/RecordStep.h"
 #include "recording/TableRecorder.h"

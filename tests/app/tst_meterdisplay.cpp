@@ -1,6 +1,6 @@
+#include "app/MeterDisplay.h"
 #include "meter/BarGraph.h"
 #include "meter/LcdPanel.h"
-#include "meter/MeterDisplay.h"
 #include "support/TestWindow.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "meter/DisplayState.h"
-#include "meter/DisplayValues.h"
 #include "meter/FrameDecoder.h"
+#include "pipeline/DisplayState.h"
+#include "pipeline/DisplayValues.h"
 
 #include <QStringView>
 #include <QTime>

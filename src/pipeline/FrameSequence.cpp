@@ -1,4 +1,4 @@
-#include "meter/FrameSequence.h"
+#include "pipeline/FrameSequence.h"
 
 #include "recording/TableRecorder.h"
 

@@ -1,5 +1,5 @@
-#include "meter/FrameSequence.h"
-#include "recording/HeadlessSequence.h"
+#include "pipeline/FrameSequence.h"
+#include "pipeline/HeadlessSequence.h"
 #include "recording/TableRecorder.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "meter/DisplayValues.h"
+#include "pipeline/DisplayValues.h"
 
 #include "support/StrictInt.h"
 
