@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Start-up time of MeterLink against an empty Qt window of the same size (bench/minimal_window),
-# each to the first paint of its mapped window on a real X server (Xvfb on a free display).
-# Both programs print the milliseconds from process start to that paint themselves
-# (METERLINK_EXIT_AFTER_FIRST_PAINT, support/FirstPaintMark.h); the runs alternate and the
-# order within a pair changes every time. Prints each program's median and their ratio.
+# each from just before its exec to the first drawing into its mapped window that a real X server
+# (Xvfb on a free display) reports, taken from outside the program by bench/startup_clock (the
+# dynamic loading counts). METERLINK_EXIT_AFTER_FIRST_PAINT makes each program end after that
+# paint. The runs alternate and the order within a pair changes every time. Prints each
+# program's median and their ratio.
 #
 #   bench/startup.sh [BUILD_DIR] [RUNS]      defaults: build, 15 runs of each
 #
-# BUILD_DIR needs the meterlink and minimal_window targets (METERLINK_BUILD_BENCH=ON).
+# BUILD_DIR needs the meterlink, minimal_window and startup_clock targets
+# (METERLINK_BUILD_BENCH=ON). STARTUP_CLOCK names another startup_clock program to use.
 set -euo pipefail
 
 build=${1:-build}
 runs=${2:-15}
 meterlink=$build/src/meterlink
 minimal=$build/bench/minimal_window
-for program in "$meterlink" "$minimal"; do
+clock=${STARTUP_CLOCK:-$build/bench/startup_clock}
+for program in "$meterlink" "$minimal" "$clock"; do
     if [[ ! -x $program ]]; then
-        echo "startup.sh: $program is missing; build the meterlink and minimal_window targets" >&2
+        echo "startup.sh: $program is missing; build the meterlink, minimal_window and startup_clock targets" >&2
         exit 2
     fi
 done
@@ -30,8 +33,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to the given descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the given descriptor. Left to itself
+# it resets whenever its last client leaves, which costs the next program tens of milliseconds
+# and gives it a screen whose memory is touched for the first time; a desktop's server does not.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s $work/display ]] && break
@@ -46,11 +51,13 @@ mkdir -m 700 "$work/state" "$work/runtime"
 export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
 export METERLINK_EXIT_AFTER_FIRST_PAINT=1
 
+# The clock prints its figure after the program has ended, so below anything the program printed.
 once() {
     local ms
-    ms=$(timeout 30 "$1" </dev/null 2>/dev/null | tail -n 1)
+    ms=$("$clock" --timeout 30 "$1" </dev/null 2>"$work/clock.err" | tail -n 1) || true
     if [[ ! $ms =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
-        echo "startup.sh: $1 printed no start-up time" >&2
+        echo "startup.sh: no paint of $1 was seen" >&2
+        sed 's/^/  /' "$work/clock.err" >&2
         exit 1
     fi
     echo "$ms"

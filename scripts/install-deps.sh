@@ -13,6 +13,8 @@ packages=(
     clang-format
     fonts-dseg fonts-liberation fonts-dejavu-core fonts-wqy-microhei
     xvfb xauth xdotool
+    # bench/startup_clock: the X server's view of a window's first paint.
+    libxcb1-dev libxcb-damage0-dev
     # Making the Debian package (dpkg-shlibdeps) and checking the install (tst_install).
     dpkg-dev file desktop-file-utils groff-base
 )
