@@ -43,7 +43,16 @@ struct Window
     QPushButton *usb = t.find<QPushButton>(u"USB"_qs);
     QPlainTextEdit *memo3 = t.find<QPlainTextEdit>(u"Memo3"_qs);
     QTimer *timer1 = t.find<QTimer>(u"Timer1"_qs);
+    QPushButton *con = t.find<QPushButton>(u"COMCon"_qs);
+    Pty pty;
 
+    // "COM Connect" on a line where nothing is sent: the serial link runs.
+    bool connectSerial()
+    {
+        t.portNames.setOverride(1, pty.slavePath());
+        QTest::mouseClick(con, Qt::LeftButton);
+        return t.window->serialLink().isRunning();
+    }
     bool visible(const char16_t *name)
     {
         return t.find<QLabel>(QString::fromUtf16(name))->isVisibleTo(t.window->centralWidget());
@@ -124,16 +133,12 @@ void TestBridgeLink::refusals()
         QVERIFY(m_fake.setStatus(failing.toLatin1().constData(), 9));
     Window w;
     // The serial link runs: a start that fails leaves it running.
-    Pty pty;
-    w.t.portNames.setOverride(1, pty.slavePath());
-    auto *con = w.t.find<QPushButton>(u"COMCon"_qs);
-    QTest::mouseClick(con, Qt::LeftButton);
-    QVERIFY(w.t.window->serialLink().isRunning());
+    QVERIFY(w.connectSerial());
     QTest::mouseClick(w.usb, Qt::LeftButton);
     // One box that says which, and the button up again as after a release.
     QTRY_COMPARE(w.t.prompts.shown.size(), 1);
     QVERIFY(w.t.window->serialLink().isRunning());
-    QVERIFY(con->isChecked());
+    QVERIFY(w.con->isChecked());
     QCOMPARE(w.t.prompts.shown.front().kind, u"information"_qs);
     QVERIFY2(w.t.prompts.shown.front().text.contains(message),
              qPrintable(w.t.prompts.shown.front().text));
@@ -225,16 +230,12 @@ void TestBridgeLink::silentBridgeShowsNotConnected()
 void TestBridgeLink::openedBridgeStopsTheSerialLink()
 {
     Window w;
-    Pty pty;
-    w.t.portNames.setOverride(1, pty.slavePath());
-    auto *con = w.t.find<QPushButton>(u"COMCon"_qs);
-    QTest::mouseClick(con, Qt::LeftButton);
-    QVERIFY(w.t.window->serialLink().isRunning());
+    QVERIFY(w.connectSerial());
     m_fake.queueText("00012340010\r\n");
     QTest::mouseClick(w.usb, Qt::LeftButton);
     // Once the bridge has opened, the serial link goes down with its own steps.
     QTRY_VERIFY(!w.t.window->serialLink().isRunning());
-    QVERIFY(!con->isChecked());
+    QVERIFY(!w.con->isChecked());
     QVERIFY(w.usb->isChecked());
     QTRY_COMPARE(digits(w.t), u"1234"_qs);
     QVERIFY(w.t.prompts.shown.isEmpty());
