@@ -13,7 +13,9 @@
 #   RATE    the simulator streaming RATE readings per second, "COM Connect" pressed.
 # Each BUILD_DIR (default: METERLINK_BUILD_DIR, or build) gets an Xvfb, a simulator and a window
 # of its own; all are started together and measured over the same seconds, so that a change can
-# be set beside the build before it. One line per build.
+# be set beside the build before it. One line per build. "yardstick:BUILD_DIR" stands for the
+# least a Qt window can do with the same line (bench/minimal_window --follow: the port read as
+# bytes arrive, each reading shown in a label), which is the floor of any Qt window on X.
 #
 # Environment: WINDOW_WAKEUPS_SCRIPT the simulator's script (default dcv), WINDOW_WAKEUPS_WARMUP
 # seconds between connecting and measuring (default 5), WINDOW_WAKEUPS_THREADS=1 also prints
@@ -46,9 +48,16 @@ cd "$(dirname "$0")/.."
 for tool in Xvfb xdotool; do
     command -v "$tool" > /dev/null || { echo "window-wakeups: $tool is not installed" >&2; exit 1; }
 done
-meterlinks=() metersims=()
+meterlinks=() metersims=() window_args=()
 for build in "${builds[@]}"; do
-    meterlink=$(realpath -m "$build/src/meterlink")
+    if [[ "$build" == yardstick:* ]]; then
+        build=${build#yardstick:}
+        meterlink=$(realpath -m "$build/bench/minimal_window")
+        window_args+=(--follow)
+    else
+        meterlink=$(realpath -m "$build/src/meterlink")
+        window_args+=("")
+    fi
     metersim=$(realpath -m "$build/tools/metersim/metersim")
     for program in "$meterlink" "$metersim"; do
         [ -x "$program" ] || { echo "window-wakeups: $program is not built" >&2; exit 1; }
@@ -126,7 +135,7 @@ for i in "${!builds[@]}"; do
     work=$top/$i
     mkdir -m 700 "$work/runtime"
     DISPLAY=${displays[$i]} XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state \
-        QT_QPA_PLATFORM=xcb METERLINK_COM1="$work/line" "${meterlinks[$i]}" \
+        QT_QPA_PLATFORM=xcb METERLINK_COM1="$work/line" "${meterlinks[$i]}" ${window_args[$i]} \
         > "$work/meterlink.log" 2>&1 &
     window_pids+=($!)
     pids+=($!)
