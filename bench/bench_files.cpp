@@ -136,14 +136,14 @@ void save(benchmark::State &state, bool xml)
     setFileBytes(state, path);
 }
 
-void load(benchmark::State &state, const QString &path, bool xml)
+using Loader = bool (*)(ReadingTable &, const QString &, QString *);
+
+void load(benchmark::State &state, const QString &path, Loader loader)
 {
     for (auto _ : state) {
         ReadingTable loaded;
         QString error;
-        if (!(xml ? TableFiles::loadXml(loaded, path, &error)
-                  : TableFiles::loadText(loaded, path, &error))
-            || loaded.rowCount() != Rows) {
+        if (!loader(loaded, path, &error) || loaded.rowCount() != Rows) {
             state.SkipWithError(qPrintable(u"load failed: "_qs + error));
             return;
         }
@@ -159,7 +159,7 @@ void BM_SaveText(benchmark::State &state)
     save(state, false);
 }
 
-// CSV is written only: its save beside the text form's, which writes the same texts.
+// CSV turns every text into what a person writes and adds the value in its base unit.
 void BM_SaveCsv(benchmark::State &state)
 {
     table();
@@ -176,7 +176,18 @@ void BM_SaveCsv(benchmark::State &state)
 
 void BM_LoadText(benchmark::State &state)
 {
-    load(state, savedFile(false), false);
+    load(state, savedFile(false), TableFiles::loadText);
+}
+
+// The saved CSV file read back into the texts the window records.
+void BM_LoadCsv(benchmark::State &state)
+{
+    static const QString path = [] {
+        const QString csv = file("rows.csv");
+        TableFiles::saveCsv(table(), csv);
+        return csv;
+    }();
+    load(state, path, TableFiles::loadCsv);
 }
 
 void BM_SaveXml(benchmark::State &state)
@@ -186,12 +197,12 @@ void BM_SaveXml(benchmark::State &state)
 
 void BM_LoadXml(benchmark::State &state)
 {
-    load(state, savedFile(true), true);
+    load(state, savedFile(true), TableFiles::loadXml);
 }
 
 void BM_LoadXmlWellFormed(benchmark::State &state)
 {
-    load(state, wellFormedPacket(), true);
+    load(state, wellFormedPacket(), TableFiles::loadXml);
 }
 
 // xmllint only checks the packet; our reader above also builds the table from it.
@@ -225,6 +236,7 @@ void options(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_SaveText)->Apply(options);
 BENCHMARK(BM_SaveCsv)->Apply(options);
 BENCHMARK(BM_LoadText)->Apply(options);
+BENCHMARK(BM_LoadCsv)->Apply(options);
 BENCHMARK(BM_SaveXml)->Apply(options);
 BENCHMARK(BM_LoadXml)->Apply(options);
 BENCHMARK(BM_LoadXmlWellFormed)->Apply(options);

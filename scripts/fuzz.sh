@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_serial fuzz_hid fuzz_bridge fuzz_xml fuzz_text fuzz_replay)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_serial fuzz_hid fuzz_bridge fuzz_xml fuzz_text fuzz_csv fuzz_replay)
 
 if ! command -v clang++ >/dev/null 2>&1 \
     || ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, long) { return 0; }' \

@@ -129,7 +129,7 @@ void MainWindow::createParts()
     m_alarmLimits = std::make_unique<AlarmLimits>(
         AlarmLimits::Controls {c.Setmax, c.SetMin, c.SetMaxB, c.SetMinB, c.MaxText, c.MinText,
                                c.MaxTextU, c.MinTextU, c.oltext, c.KD1},
-        m_state.limits, m_state, m_services.beeper, *m_errorReport);
+        m_state.limits, m_services.beeper, *m_errorReport);
     m_recorder = std::make_unique<ReadingRecorder>(
         ReadingRecorder::Controls {
             dialogParent,

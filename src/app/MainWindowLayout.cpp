@@ -359,10 +359,10 @@ void MainWindow::buildLimitPanel(QWidget *client)
     c.Panel3->setFont(WindowLook::sansSerif(11, true));
     make<QLabel>(c.Panel3, u"Label11"_qs, QRect(40, 9, 40, 16), u"MIN: "_qs);
     c.MinText = make<QLabel>(c.Panel3, u"MinText"_qs, QRect(80, 9, 48, 16), u"4001"_qs);
-    c.MinTextU = make<QLabel>(c.Panel3, u"MinTextU"_qs, QRect(128, 9, 40, 16), u"*"_qs);
+    c.MinTextU = make<QLabel>(c.Panel3, u"MinTextU"_qs, QRect(128, 9, 40, 16), u"Ω"_qs);
     make<QLabel>(c.Panel3, u"Label12"_qs, QRect(40, 29, 40, 16), u"MAX: "_qs);
     c.MaxText = make<QLabel>(c.Panel3, u"MaxText"_qs, QRect(80, 29, 48, 16), u"-4001"_qs);
-    c.MaxTextU = make<QLabel>(c.Panel3, u"MaxTextU"_qs, QRect(128, 29, 40, 16), u"*"_qs);
+    c.MaxTextU = make<QLabel>(c.Panel3, u"MaxTextU"_qs, QRect(128, 29, 40, 16), u"Ω"_qs);
     c.SetMaxB = make<QCheckBox>(c.Panel3, u"SetMaxB"_qs, QRect(236, 6, 80, 19), u"SetMax:"_qs);
     c.SetMinB = make<QCheckBox>(c.Panel3, u"SetMinB"_qs, QRect(236, 29, 80, 19), u"SetMin: "_qs);
     c.Setmax = edit(c.Panel3, u"Setmax"_qs, QRect(320, 3, 80, 21), u"4000"_qs);

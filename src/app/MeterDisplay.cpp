@@ -95,7 +95,7 @@ void MeterDisplay::scaleSelected(const DisplayValues::Scale &scale)
 void MeterDisplay::valueComputed(const Reading &r)
 {
     m_parts.limits.alarmTest(r.numericValue);
-    m_parts.limits.trackMinMax(r.numericValue, r.valueText, r.unitText);
+    m_parts.limits.trackMinMax(r.valueText, r.unitText, r.functionText);
 }
 
 void MeterDisplay::needleReset(const DialScale &scale)

@@ -2,7 +2,7 @@
 
 #include "chart/AnalogDial.h"
 #include "chart/LimitState.h"
-#include "chart/ScaleState.h"
+#include "meter/ReadingValue.h"
 #include "support/Beeper.h"
 #include "support/ConversionError.h"
 #include "support/ErrorReport.h"
@@ -12,12 +12,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <cmath>
+#include <limits>
 
-AlarmLimits::AlarmLimits(const Controls &controls, LimitState &state, const ScaleState &scale,
-                         Beeper &beeper, ErrorReport &errors)
+AlarmLimits::AlarmLimits(const Controls &controls, LimitState &state, Beeper &beeper,
+                         ErrorReport &errors)
     : m_controls(controls)
     , m_state(state)
-    , m_scale(scale)
     , m_beeper(beeper)
     , m_errors(errors)
 {
@@ -87,26 +88,33 @@ void AlarmLimits::alarmTest(float value)
     }
 }
 
-void AlarmLimits::trackMinMax(float value, const QString &valueText, const QString &unitText)
+void AlarmLimits::trackMinMax(const QString &valueText, const QString &unitText,
+                              const QString &functionText)
 {
     LimitState &l = m_state;
-    if (unitText == m_state.TrackedUnit) {
-        if (value >= l.RunningMax) {
+    // Readings are compared by their value in the unit shown, so that on another range a
+    // reading of fewer counts can be the larger one. An overload or an open input has no value
+    // to compare (the range it overflows is not the unit's end) and is not tracked.
+    const ReadingValue::Value value = ReadingValue::of(valueText, unitText, functionText);
+    const QString unit = value.unit.shown;
+    if (unit == l.TrackedUnit) {
+        const double v = value.inUnit();
+        if (!std::isnan(v) && v >= l.RunningMax) {
             l.MaxValueText = valueText;
-            l.RunningMax = value;
+            l.RunningMax = v;
         }
-        if (value <= l.RunningMin) {
+        if (!std::isnan(v) && v <= l.RunningMin) {
             l.MinValueText = valueText;
-            l.RunningMin = value;
+            l.RunningMin = v;
         }
     } else {
         // A new unit starts the tracker afresh; the reading that starts it is not counted.
-        m_state.TrackedUnit = unitText;
-        l.RunningMax = float(-m_scale.dialScale.fullScale);
-        l.RunningMin = float(m_scale.dialScale.fullScale);
+        l.TrackedUnit = unit;
+        l.RunningMax = -std::numeric_limits<double>::infinity();
+        l.RunningMin = std::numeric_limits<double>::infinity();
     }
     m_controls.MaxText->setText(l.MaxValueText);
     m_controls.MinText->setText(l.MinValueText);
-    m_controls.MaxTextU->setText(unitText);
-    m_controls.MinTextU->setText(unitText);
+    m_controls.MaxTextU->setText(unit);
+    m_controls.MinTextU->setText(unit);
 }

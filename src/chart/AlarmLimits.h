@@ -10,7 +10,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 struct LimitState;
-struct ScaleState;
 
 // Upper and lower alarm limits in display counts, each switched on by its own box, and the
 // tracker of the largest and smallest reading since the unit last changed.
@@ -32,8 +31,7 @@ public:
         AnalogDial *KD1 = nullptr;
     };
 
-    AlarmLimits(const Controls &controls, LimitState &state, const ScaleState &scale,
-                Beeper &beeper, ErrorReport &errors);
+    AlarmLimits(const Controls &controls, LimitState &state, Beeper &beeper, ErrorReport &errors);
 
     void SetmaxExit();
     void SetMinExit();
@@ -42,8 +40,11 @@ public:
 
     // Per reading: beeps and shows "OL !!" while a switched-on limit is exceeded.
     void alarmTest(float value);
-    // Per reading, right after the alarm test.
-    void trackMinMax(float value, const QString &valueText, const QString &unitText);
+    // Per reading, right after the alarm test: the largest and smallest reading by their value
+    // in the unit shown, since the unit last changed; the panel shows their texts and the unit
+    // as people write it.
+    void trackMinMax(const QString &valueText, const QString &unitText,
+                     const QString &functionText);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,7 +55,6 @@ private:
 
     Controls m_controls;
     LimitState &m_state;
-    const ScaleState &m_scale;
     Beeper &m_beeper;
     ErrorReport &m_errors;
 };

@@ -257,6 +257,7 @@ void clearTexts(Reading &r)
 Result decodeFunction(Reading &r, QStringView frame)
 {
     r.markersValid = at(frame, 1) == u'A' && at(frame, frameLength) == u'D';
+    r.rangeAssigned = false;
     if (!r.markersValid) {
         r.decimalPoint = 0;
         return {};
@@ -296,8 +297,10 @@ Result decodeFunction(Reading &r, QStringView frame)
     }
 
     // Before character 9 is converted: a failing frequency frame keeps no stale range either.
-    if (function.emptiesRange)
+    if (function.emptiesRange) {
         r.rangeText.clear();
+        r.rangeAssigned = true;
+    }
     const Row *row = &rows->other;
     if (rows->readsRange) {
         const auto rangeCode = decimalAt(frame, function.rangePosition);
@@ -316,8 +319,10 @@ Result decodeFunction(Reading &r, QStringView frame)
         r.functionText = row->function;
     if (!row->unit.isNull())
         r.unitText = row->unit;
-    if (!row->range.isNull())
+    if (!row->range.isNull()) {
         r.rangeText = row->range;
+        r.rangeAssigned = true;
+    }
     r.decimalPoint = row->decimalPoint;
     return {};
 }

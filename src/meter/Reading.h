@@ -21,7 +21,8 @@ struct Reading
 
     QString functionText; // recorded as "DC/AC"
     QString unitText;
-    QString rangeText; // kept across frames that assign none
+    QString rangeText; // kept across frames that assign none, for the display
+    bool rangeAssigned = false; // this frame's function row set rangeText (empty included)
     QString autoText; // "Auto", "Manu" or empty
 
     std::array<QString, 4> digitTexts;
@@ -47,6 +48,10 @@ struct Reading
     bool bit(int position) const { return (frameBits >> (52 - position)) & 1u; }
     // The 52 frame bits as "0"/"1" characters.
     QString frameBitsText() const;
+
+    // The range this reading belongs to, as recorded: empty when its frame set none (a
+    // temperature reading is not in the range of the voltage reading before it).
+    QString recordedRange() const { return rangeAssigned ? rangeText : QString(); }
 
     // Value, function, unit and auto texts joined without separators (the repeat rule's key).
     QString readingKey() const { return valueText + functionText + unitText + autoText; }

@@ -17,14 +17,8 @@ DataFiles::DataFiles(const Controls &controls, Prompts &prompts, ReadingRecorder
 
 const QString &DataFiles::fileFilter()
 {
-    static const QString filter
-        = u"Excel File(*.xls)|*.xls|XML(*.xml)|*.xml|Txt File(*.txt)|*.txt"_qs;
-    return filter;
-}
-
-const QString &DataFiles::saveFilter()
-{
-    static const QString filter = fileFilter() + u"|CSV File(*.csv)|*.csv"_qs;
+    static const QString filter = u"Excel File(*.xls)|*.xls|XML(*.xml)|*.xml|Txt File(*.txt)|*.txt"
+                                  "|CSV File(*.csv)|*.csv"_qs;
     return filter;
 }
 
@@ -44,7 +38,7 @@ void DataFiles::SpeedButton2Click()
     m_lastOpened = fileName;
 
     // An XML packet replaces the rows: rows not saved yet are lost only after a Yes, as on
-    // closing the window. A text file adds its rows and loses none.
+    // closing the window. A text or CSV file adds its rows and loses none.
     const bool xml = TableFiles::isXmlName(fileName);
     if (xml && m_recorder.hasUnsavedRows()
         && !m_prompts.question(m_controls.dialogParent, replaceQuestion()))
@@ -52,14 +46,15 @@ void DataFiles::SpeedButton2Click()
 
     // The record counters stay as they are: loaded rows keep the numbers they were saved with.
     ReadingTable &table = m_recorder.table();
-    const bool loaded = TableFiles::load(table, fileName);
+    QString reason;
+    const bool loaded = TableFiles::load(table, fileName, &reason);
     // A text file that fails part way has still appended the rows before the bad line.
     if (xml && loaded)
         m_recorder.model().tableReset();
     else if (!xml)
         m_recorder.model().rowsAppended();
     if (!loaded) {
-        m_prompts.error(m_controls.dialogParent, u"Failed to Load File!"_qs);
+        m_prompts.error(m_controls.dialogParent, u"Failed to Load File!\n"_qs + reason);
         return;
     }
     // Rows recorded before a text file was added to them are still unsaved; an XML file has
@@ -73,7 +68,7 @@ void DataFiles::SpeedButton2Click()
 void DataFiles::saveasClick()
 {
     FileDialogOptions options;
-    options.filter = saveFilter();
+    options.filter = fileFilter();
     options.defaultExtension = u"xls"_qs;
     options.confirmOverwrite = true;
     const QString fileName = m_prompts.saveFile(m_controls.dialogParent, options);

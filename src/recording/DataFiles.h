@@ -21,16 +21,15 @@ public:
 
     DataFiles(const Controls &controls, Prompts &prompts, ReadingRecorder &recorder);
 
-    // Open: a text file appends its rows to the table, an XML packet replaces them.
+    // Open: a text or CSV file appends its rows to the table, an XML packet replaces them. A
+    // file that cannot be read says why.
     void SpeedButton2Click();
     // Save as: the XML form for a ".xml" name, CSV for a ".csv" name, the text form for any
     // other.
     void saveasClick();
 
-    // The open dialog's filter.
+    // The open and save dialogs' filter.
     static const QString &fileFilter();
-    // The save dialog's: the open dialog's and CSV, which is written but not read.
-    static const QString &saveFilter();
     // Asked before an XML packet replaces rows not saved yet.
     static QString replaceQuestion();
 

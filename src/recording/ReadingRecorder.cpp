@@ -325,8 +325,17 @@ void ReadingRecorder::fitNumberColumn()
     m_fittedNumberWidth = needed;
 }
 
+QString ReadingRecorder::deleteQuestion()
+{
+    return u"The rows recorded are not saved. Delete them all?"_qs;
+}
+
 void ReadingRecorder::RecordNewClick()
 {
+    // Rows not saved yet go only after a Yes, as on closing the window or opening a packet.
+    if (m_unsaved && m_table.rowCount() > 0
+        && !m_prompts.question(m_controls.dialogParent, deleteQuestion()))
+        return;
     m_prompts.information(m_controls.dialogParent, u" Record deleted "_qs);
     if (m_table.rowCount() > 0) {
         m_table.clear();

@@ -53,7 +53,10 @@ public:
     void N500001Click();
     void N1000001Click();
     void limitessClick();
+    // Close Data / New: empties the table and the journal. With rows not saved it asks first,
+    // and No keeps everything.
     void RecordNewClick();
+    static QString deleteQuestion();
 
     TableRecorder &rules() { return m_rules; }
     ReadingTable &table() { return m_table; }

@@ -42,7 +42,7 @@ Outcome take(const Reading &r, const RecordSwitches &switches, RecordCounters &c
     row.dcAc = r.functionText;
     row.unit = r.unitText;
     row.autoText = r.autoText;
-    row.range = r.rangeText;
+    row.range = r.recordedRange();
     ++c.RecordNo;
     return {std::move(row), std::nullopt};
 }

@@ -65,15 +65,7 @@ bool TableFiles::load(ReadingTable &table, const QString &path, QString *error)
 {
     if (isXmlName(path))
         return loadXml(table, path, error);
-    QByteArray bytes;
-    if (!FileScanning::readWholeFile(path, bytes, error))
-        return false;
-    if (readText(table, bytes, error))
-        return true;
-    if (error && isCsvName(path))
-        *error += u" (CSV files are written for spreadsheets, not read back: open the table's "
-                  ".xls, .txt or .xml file)"_qs;
-    return false;
+    return isCsvName(path) ? loadCsv(table, path, error) : loadText(table, path, error);
 }
 
 bool TableFiles::loadText(ReadingTable &table, const QString &path, QString *error)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void keyFilter();
     void trackerRestartsPerUnit();
     void unitChange();
+    void trackerComparesAcrossRanges_data();
+    void trackerComparesAcrossRanges();
     void bandShowsTheLimitsInRed();
 };
 
@@ -156,7 +158,7 @@ void TestAlarmLimits::trackerRestartsPerUnit()
         w.show(QString::fromUtf16(frame));
     QCOMPARE(w.text(u"MaxText"), u"0015"_qs);
     QCOMPARE(w.text(u"MinText"), u"0009"_qs);
-    QCOMPARE(w.text(u"MaxTextU"), u"#"_qs);
+    QCOMPARE(w.text(u"MaxTextU"), u"°C"_qs);
 }
 
 void TestAlarmLimits::unitChange()
@@ -168,11 +170,58 @@ void TestAlarmLimits::unitChange()
     QCOMPARE(w.text(u"MaxText"), u"1.500"_qs);
     QCOMPARE(w.text(u"MinText"), u"0.500"_qs);
     w.show(u"A20000500010D"_qs); // ohms: the unit labels change at once, the values lag
-    QCOMPARE(w.text(u"MaxTextU"), u"*"_qs);
+    QCOMPARE(w.text(u"MaxTextU"), u"Ω"_qs);
     QCOMPARE(w.text(u"MaxText"), u"1.500"_qs);
     w.show(u"A20000600010D"_qs);
     QCOMPARE(w.text(u"MaxText"), u"006.0"_qs);
     QCOMPARE(w.text(u"MinText"), u"006.0"_qs);
+}
+
+// While the meter changes range the tracker compares values in the unit, not display counts:
+// 148.0 kHz is more than 3.552 kHz, 0481 V more than 345.4 V. An overload or an open input is
+// not tracked. The panel shows the unit as people write it.
+void TestAlarmLimits::trackerComparesAcrossRanges_data()
+{
+    QTest::addColumn<QStringList>("frames"); // the first restarts the tracker
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("kilohertz") << QStringList {u"A8FF35522000D"_qs, u"A8FF14804000D"_qs,
+                                               u"A8FF35522000D"_qs}
+                               << u"148.0"_qs << u"3.552"_qs << u"kHz"_qs;
+    QTest::newRow("volts") << QStringList {u"A00304810000D"_qs, u"A00234540000D"_qs,
+                                           u"A00304810000D"_qs}
+                           << u"0481"_qs << u"345.4"_qs << u"V"_qs;
+    QTest::newRow("negative volts")
+        << QStringList {u"A00304810000D"_qs, u"A00112340400D"_qs, u"A00012340400D"_qs}
+        << u"-1.234"_qs << u"-12.34"_qs << u"V"_qs;
+    QTest::newRow("overload and open input not tracked")
+        << QStringList {u"A00012340000D"_qs, u"A00012340000D"_qs, u"A00012340100D"_qs,
+                        u"A00012340001D"_qs}
+        << u"1.234"_qs << u"1.234"_qs << u"V"_qs;
+    QTest::newRow("kilohms") << QStringList {u"A20112340000D"_qs, u"A20112340000D"_qs,
+                                             u"A20300990000D"_qs}
+                             << u"009.9"_qs << u"1.234"_qs << u"kΩ"_qs;
+    QTest::newRow("engine speed after volts")
+        << QStringList {u"A00012340000D"_qs, u"A70008500000D"_qs, u"A70001200000D"_qs} << u"0120"_qs
+        << u"0120"_qs << u"rpm"_qs;
+}
+
+void TestAlarmLimits::trackerComparesAcrossRanges()
+{
+    QFETCH(QStringList, frames);
+    QFETCH(QString, max);
+    QFETCH(QString, min);
+    QFETCH(QString, unit);
+
+    Window w;
+    for (const QString &frame : frames)
+        w.show(frame);
+    QCOMPARE(w.text(u"MaxText"), max);
+    QCOMPARE(w.text(u"MinText"), min);
+    QCOMPARE(w.text(u"MaxTextU"), unit);
+    QCOMPARE(w.text(u"MinTextU"), unit);
 }
 
 void TestAlarmLimits::bandShowsTheLimitsInRed()

@@ -101,8 +101,9 @@ inline std::optional<QList<QStringList>> csvRecords(const QByteArray &file)
     return records;
 }
 
-// The table in CSV is well formed, a record a row of seven fields, and its fields are those
-// of the text form, where TAB, CR and LF inside a field are blanks.
+// The table in CSV is well formed, a record a row of eight fields; the fields written as they
+// are (Time, AUTO) are those of the text form, where TAB, CR and LF inside a field are blanks;
+// the file reads back into as many rows with the same numbers.
 inline void checkCsv(const ReadingTable &table, const QString &textFile)
 {
     QString error;
@@ -110,10 +111,11 @@ inline void checkCsv(const ReadingTable &table, const QString &textFile)
     FUZZ_CHECK(TableFiles::saveCsv(table, csv, &error));
     QFile csvFile(csv);
     FUZZ_CHECK(csvFile.open(QIODevice::ReadOnly));
-    const std::optional<QList<QStringList>> records = csvRecords(csvFile.readAll());
+    const QByteArray csvBytes = csvFile.readAll();
+    const std::optional<QList<QStringList>> records = csvRecords(csvBytes);
     FUZZ_CHECK(records);
     FUZZ_CHECK(records->size() == table.rowCount() + 1);
-    FUZZ_CHECK(records->front().join(u'|') == u"No|Time|DC/AC|Value|Unit|Range|AUTO"_qs);
+    FUZZ_CHECK(records->front().join(u'|') == u"No|Time|DC/AC|Value|Unit|Range|AUTO|Value (SI)"_qs);
 
     QFile text(textFile);
     FUZZ_CHECK(text.open(QIODevice::ReadOnly));
@@ -121,7 +123,7 @@ inline void checkCsv(const ReadingTable &table, const QString &textFile)
     FUZZ_CHECK(lines.size() == table.rowCount() + 2);
     for (qsizetype i = 1; i < records->size(); ++i) {
         QStringList fields = records->at(i);
-        FUZZ_CHECK(fields.size() == 7);
+        FUZZ_CHECK(fields.size() == 8);
         for (QString &f : fields) {
             for (QChar &c : f)
                 if (c == u'\t' || c == u'\r' || c == u'\n')
@@ -130,8 +132,21 @@ inline void checkCsv(const ReadingTable &table, const QString &textFile)
         QByteArray line = lines[i];
         FUZZ_CHECK(line.endsWith('\r'));
         line.chop(1);
-        FUZZ_CHECK(fields.join(u'\t') == QString::fromUtf8(line));
+        const QStringList parts = QString::fromUtf8(line).split(u'\t');
+        FUZZ_CHECK(parts.size() == 7);
+        FUZZ_CHECK(fields[0] == parts[0] && fields[1] == parts[1] && fields[6] == parts[6]);
     }
+
+    ReadingTable back;
+    if (table.rowCount() > 0) {
+        if (!TableFiles::readCsv(back, csvBytes, &error, u"."_qs)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            FUZZ_CHECK(false);
+        }
+    }
+    FUZZ_CHECK(back.rowCount() == table.rowCount());
+    for (qsizetype i = 0; i < table.rowCount(); ++i)
+        FUZZ_CHECK(back.integer(i, ReadingTable::No) == table.integer(i, ReadingTable::No));
 }
 
 // What was read is written in every form; XML and text load back, CSV is well formed.

@@ -264,6 +264,8 @@ void TestFrameDecoder::functionTable()
     QCOMPARE(r.functionText, function);
     QCOMPARE(r.unitText, unit);
     QCOMPARE(r.rangeText, range);
+    // A row that sets no range keeps the earlier text for the display, but records none.
+    QCOMPARE(r.recordedRange(), range == u"previous" ? QString() : range);
     QCOMPARE(r.decimalPoint, decimalPoint);
     QCOMPARE(r.autoText, QString());
     QCOMPARE(r.functionCode, frame.mid(1, 1).toInt(nullptr, 16));

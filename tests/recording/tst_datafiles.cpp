@@ -1,3 +1,4 @@
+#include "meter/FrameDecoder.h"
 #include "recording/ReadingTable.h"
 #include "recording/TableFiles.h"
 #include "support/FileBytes.h"
@@ -32,6 +33,11 @@ private Q_SLOTS:
     void csvFields_data();
     void csvFields();
     void csvFileOfATable();
+    void csvReadsBack();
+    void csvAsSpreadsheetsSaveIt_data();
+    void csvAsSpreadsheetsSaveIt();
+    void csvLoadFailures_data();
+    void csvLoadFailures();
     void csvExtensionRule_data();
     void csvExtensionRule();
 
@@ -340,9 +346,10 @@ void TestDataFiles::csvFields_data()
     QTest::newRow("CR LF inside") << u"a\r\nb"_qs << QByteArray("\"a\r\nb\"");
     QTest::newRow("LF inside") << u"a\nb"_qs << QByteArray("\"a\nb\"");
     QTest::newRow("CR inside") << u"a\rb"_qs << QByteArray("\"a\rb\"");
-    // RFC 4180 quotes for a comma, a quote and a line break only.
+    // RFC 4180 quotes for a comma, a quote and a line break; a semicolon is quoted too, so that
+    // a program that splits at semicolons keeps the cell whole.
     QTest::newRow("TAB inside") << u"a\tb"_qs << QByteArray("a\tb");
-    QTest::newRow("semicolon") << u"a;b"_qs << QByteArray("a;b");
+    QTest::newRow("semicolon") << u"a;b"_qs << QByteArray("\"a;b\"");
     // As the text form writes the field: blanks and control characters around it go.
     QTest::newRow("blanks and controls around") << u" \t1,5\r\n\u0001 "_qs << QByteArray("\"1,5\"");
     QTest::newRow("non-ASCII in UTF-8") << u"\u00B5A \u00B0C \u03A9"_qs
@@ -359,49 +366,52 @@ void TestDataFiles::csvFields_data()
                                                   "b");
 }
 
-// One row with the text in every text field: the exact bytes of the CSV file.
+// One row with the text in the fields written as they are (Time and AUTO): the exact bytes of
+// the CSV file.
 void TestDataFiles::csvFields()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, field);
     ReadingTable t;
-    t.append(makeRow(std::nullopt, text, text, text, text, text, text, 5));
+    t.append(makeRow(std::nullopt, text, {}, {}, {}, {}, text, 5));
     const QString file = path(u"fields.csv"_qs);
     QVERIFY(TableFiles::save(t, file));
-    const QByteArray line = QList<QByteArray>(6, field).join(',');
     QCOMPARE(readFile(file),
-             "\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO\r\n," + line + "\r\n");
+             "\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO,Value (SI)\r\n," + field + ",,,,,"
+                 + field + ",\r\n");
 }
 
-// A byte-order mark, the text form's header names and values, CR LF after every line; an empty
-// table gives the header alone. The file is not read back: loading it adds no row.
+// A byte-order mark, the text form's header names and the value in its base unit, CR LF after
+// every line; numbers with "." as the decimal point whatever the separator they were recorded
+// with, units and ranges with their symbols. An empty table gives the header alone.
 void TestDataFiles::csvFileOfATable()
 {
     ReadingTable t = sampleTable();
     t.append(makeRow(-12, u"12:00:04"_qs, u"DCV"_qs, u"0,5"_qs, u"V"_qs, u"4 V"_qs, u"Auto"_qs,
                      std::nullopt));
+    t.append(makeRow(7, u"12:00:05"_qs, u"OHM"_qs, u"39,99"_qs, u"K *"_qs, u"40 k *"_qs, u"Auto"_qs,
+                     3999));
+    t.append(
+        makeRow(8, u"12:00:06"_qs, u"OHM"_qs, u"0,@"_qs, u"M *"_qs, u"4M *"_qs, u"Auto"_qs, 4001));
+    t.append(makeRow(9, u"12:00:07"_qs, u")"_qs, u"0,512"_qs, u"v"_qs, u"4v"_qs, {}, 512));
     t.append(makeRow(std::nullopt, {}, {}, {}, {}, {}, {}, std::nullopt));
     QString error;
     QVERIFY2(TableFiles::saveCsv(t, path(u"rows.csv"_qs), &error), qPrintable(error));
     QCOMPARE(readFile(path(u"rows.csv"_qs)),
-             QByteArray("\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO\r\n"
-                        "1,12:00:01,DCV,1.234,V,4 V,Auto\r\n"
-                        "2,12:00:02,ACV,-0.567,mV,400 mV,Manu\r\n"
+             QByteArray("\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO,Value (SI)\r\n"
+                        "1,12:00:01,DCV,1.234,V,4 V,Auto,1.234\r\n"
+                        "2,12:00:02,ACV,-0.567,mV,400 mV,Manu,-0.000567\r\n"
                         "3,12:00:03,TEMP,21.5,\xC2\xB0"
-                        "C,,Auto\r\n"
-                        "-12,12:00:04,DCV,\"0,5\",V,4 V,Auto\r\n"
-                        ",,,,,,\r\n"));
+                        "C,,Auto,21.5\r\n"
+                        "-12,12:00:04,DCV,0.5,V,4 V,Auto,0.5\r\n"
+                        "7,12:00:05,OHM,39.99,k\xCE\xA9,40 k\xCE\xA9,Auto,39990\r\n"
+                        "8,12:00:06,OHM,0.L,M\xCE\xA9,4 M\xCE\xA9,Auto,\r\n"
+                        "9,12:00:07,DIODE,0.512,V,4v,,0.512\r\n"
+                        ",,,,,,,\r\n"));
 
     QVERIFY(TableFiles::saveCsv(ReadingTable(), path(u"empty.csv"_qs)));
     QCOMPARE(readFile(path(u"empty.csv"_qs)),
-             QByteArray("\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO\r\n"));
-
-    ReadingTable loaded = sampleTable();
-    QVERIFY(!TableFiles::load(loaded, path(u"rows.csv"_qs), &error));
-    QVERIFY2(error.startsWith(u"Line 2: "_qs), qPrintable(error));
-    QVERIFY2(error.contains(u"CSV files are written for spreadsheets, not read back"_qs),
-             qPrintable(error));
-    QCOMPARE(rowsOf(loaded), rowsOf(sampleTable()));
+             QByteArray("\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO,Value (SI)\r\n"));
 
     // Through the writer of the other forms: a disk that fills up leaves the earlier file.
     const QByteArray earlier = readFile(path(u"rows.csv"_qs));
@@ -419,6 +429,132 @@ void TestDataFiles::csvFileOfATable()
              QStringList({u"empty.csv"_qs, u"rows.csv"_qs}));
 }
 
+// Rows as the window records them where the decimal separator is a comma, one of every
+// function, range and unit the meter sends: written to CSV and read back with the same
+// separator, the same rows (Nval, the display count, is not in the file).
+void TestDataFiles::csvReadsBack()
+{
+    ReadingTable recorded;
+    qint32 no = 1;
+    const QString hex = u"0123456789"_qs;
+    for (int function = 0; function <= 8; ++function) {
+        for (QChar sub : u"0123"_qs) {
+            for (QChar range : hex) {
+                // Negative, overload and open input in turn, and a plain reading.
+                for (const char16_t *flags : {u"000", u"400", u"100", u"001"}) {
+                    Reading r;
+                    const QString frame = u"A"_qs + QChar(u'0' + function) + sub + range
+                        + u"0123"_qs + range + QString::fromUtf16(flags) + u"D"_qs;
+                    if (FrameDecoder::decodeFrame(r, frame, u","_qs) || r.functionText.isEmpty())
+                        continue;
+                    recorded.append(makeRow(no, u"23:59:59"_qs, r.functionText, r.valueText,
+                                            r.unitText, r.recordedRange(), r.autoText,
+                                            std::nullopt));
+                    ++no;
+                }
+            }
+        }
+    }
+    QVERIFY(recorded.rowCount() > 300);
+    const QString file = path(u"rows.csv"_qs);
+    QString error;
+    QVERIFY2(TableFiles::saveCsv(recorded, file, &error), qPrintable(error));
+    const QByteArray bytes = readFile(file);
+    QVERIFY(!bytes.contains("\"")); // every cell plain: numbers as numbers
+    ReadingTable loaded;
+    QVERIFY2(TableFiles::readCsv(loaded, bytes, &error, u","_qs), qPrintable(error));
+    QCOMPARE(rowsOf(loaded), rowsOf(recorded));
+
+    // Loading appends, as the text form does, and the locale's separator is the default.
+    ReadingTable appended = sampleTable();
+    QVERIFY2(TableFiles::load(appended, file, &error), qPrintable(error));
+    QCOMPARE(appended.rowCount(), 3 + recorded.rowCount());
+    QCOMPARE(appended.text(3, ReadingTable::Value),
+             loaded.text(0, ReadingTable::Value).replace(u',', u'.'));
+}
+
+void TestDataFiles::csvAsSpreadsheetsSaveIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows"); // No|Time|DC/AC|Value|Unit|Range|AUTO as recorded
+
+    const QStringList two {u"1|12:00:01|OHM|39.99|K *|40 k *|Auto"_qs,
+                           u"2|12:00:02|)|0.512|v|4v|"_qs};
+    QTest::newRow("ours") << QByteArray("\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO,Value "
+                                        "(SI)\r\n1,12:00:01,OHM,39.99,k\xCE\xA9,40 k\xCE\xA9,Auto,"
+                                        "39990\r\n2,12:00:02,DIODE,0.512,V,4v,,0.512\r\n")
+                          << two;
+    QTest::newRow("semicolons, decimal commas, LF, no mark")
+        << QByteArray("No;Time;DC/AC;Value;Unit;Range;AUTO;Value (SI)\n1;12:00:01;OHM;39,99;"
+                      "k\xCE\xA9;40 k\xCE\xA9;Auto;39990\n2;12:00:02;DIODE;0,512;V;4v;;0,512\n\n")
+        << two;
+    QTest::newRow("columns moved, quoted, one left out, one added") << QByteArray(
+        "\"Value\",\"No\",Note,Time,DC/AC,Unit,Range,auto\r\n\"39.99\",1,\"a, b\","
+        "12:00:01,OHM,k\xCE\xA9,40 k\xCE\xA9,Auto\r\n0.512,2,,12:00:02,DIODE,V,4v\r\n")
+                                                                    << two;
+    QTest::newRow("Latin-1") << QByteArray("No,Time,DC/AC,Value,Unit,Range,AUTO\n"
+                                           "1,12:00:01,TMP,21.5,\xB0"
+                                           "C,,\n")
+                             << QStringList {u"1|12:00:01|TMP|21.5|#||"_qs};
+    QTest::newRow("text form under a .csv name")
+        << QByteArray("No\tTime\tDC/AC\tValue\tUnit\tRange\tAUTO\r\n1\t12:00:01\tOHM\t39,99\tK "
+                      "*\t40 k *\tAuto\r\n")
+        << QStringList {u"1|12:00:01|OHM|39,99|K *|40 k *|Auto"_qs};
+}
+
+// CSV as a spreadsheet saves it again, in countries of decimal points or commas: read back into
+// the texts the window records (the decimal separator here is ".").
+void TestDataFiles::csvAsSpreadsheetsSaveIt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    const QString file = path(u"sheet.csv"_qs);
+    QVERIFY(writeFile(file, bytes));
+    ReadingTable loaded;
+    QString error;
+    QVERIFY2(TableFiles::load(loaded, file, &error), qPrintable(error));
+    QStringList texts;
+    for (qsizetype i = 0; i < loaded.rowCount(); ++i) {
+        QStringList fields;
+        for (int f = ReadingTable::No; f <= ReadingTable::Auto; ++f)
+            fields << loaded.text(i, ReadingTable::Field(f));
+        texts << fields.join(u'|');
+    }
+    QCOMPARE(texts, rows);
+}
+
+void TestDataFiles::csvLoadFailures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("rowsKept");
+
+    const QByteArray head = "No,Time,DC/AC,Value,Unit,Range,AUTO\r\n1,12:00:01,DCV,1.5,V,4 V,\r\n";
+    QTest::newRow("empty") << QByteArray() << u"The file is empty"_qs << 0;
+    QTest::newRow("blank") << QByteArray("\xEF\xBB\xBF\r\n") << u"The file is empty"_qs << 0;
+    QTest::newRow("no column of ours")
+        << QByteArray("a,b\r\n1,2\r\n") << u"Line 1: the first line names none"_qs << 0;
+    QTest::newRow("number that is none") << head + "x1,12:00:02,DCV,1.5,V,4 V,\r\n"
+                                         << u"Line 3: 'x1' is not a whole number"_qs << 1;
+    QTest::newRow("quote not closed") << head + "2,\"12:00:02,DCV\r\n3,4\r\n"
+                                      << u"Line 3: a quoted cell is not closed"_qs << 1;
+}
+
+// A file that cannot be read says why and where; the rows before the bad line stay.
+void TestDataFiles::csvLoadFailures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QFETCH(int, rowsKept);
+    const QString file = path(u"bad.csv"_qs);
+    QVERIFY(writeFile(file, bytes));
+    ReadingTable loaded;
+    QString error;
+    QVERIFY(!TableFiles::load(loaded, file, &error));
+    QVERIFY2(error.startsWith(reason), qPrintable(error));
+    QCOMPARE(loaded.rowCount(), rowsKept);
+}
+
 void TestDataFiles::csvExtensionRule_data()
 {
     QTest::addColumn<QString>("name");
@@ -433,8 +569,8 @@ void TestDataFiles::csvExtensionRule_data()
     QTest::newRow("dot in the folder") << u"dir.csv/file"_qs << false;
 }
 
-// Exactly ".csv" saves CSV; the XML and text names keep their forms (extensionRule). A text
-// file under a ".csv" name, as an earlier save made it, still loads.
+// Exactly ".csv" saves and loads CSV; the XML and text names keep their forms (extensionRule).
+// A text file under a ".csv" name, as an earlier save made it, still loads.
 void TestDataFiles::csvExtensionRule()
 {
     QFETCH(QString, name);
@@ -447,8 +583,8 @@ void TestDataFiles::csvExtensionRule()
     QCOMPARE(readFile(file).startsWith("\xEF\xBB\xBFNo,Time,DC/AC,"), csv);
     QCOMPARE(readFile(file).startsWith(header), !csv);
     ReadingTable loaded;
-    QCOMPARE(TableFiles::load(loaded, file), !csv);
-    QCOMPARE(loaded.rowCount(), csv ? 0 : 3);
+    QVERIFY(TableFiles::load(loaded, file));
+    QCOMPARE(loaded.rowCount(), 3);
 
     QVERIFY(TableFiles::saveText(sampleTable(), file));
     ReadingTable text;

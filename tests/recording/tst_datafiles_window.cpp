@@ -30,7 +30,7 @@ private Q_SLOTS:
     void dialogOptions();
     void saveAsCsvThroughTheDialog_data();
     void saveAsCsvThroughTheDialog();
-    void openingACsvFileFailsCleanly();
+    void openingACsvFileAddsItsRows();
     void openAppendsTextRowsToTheGrid();
     void openXmlReplacesTheRows();
     void openXmlAsksBeforeUnsavedRowsGo_data();
@@ -47,8 +47,10 @@ private:
 
 namespace {
 
-const QString filter = u"Excel File(*.xls)|*.xls|XML(*.xml)|*.xml|Txt File(*.txt)|*.txt"_qs;
-const QString saveFilter = filter + u"|CSV File(*.csv)|*.csv"_qs;
+// Both dialogs offer the same forms: CSV is read back as well as written.
+const QString filter = u"Excel File(*.xls)|*.xls|XML(*.xml)|*.xml|Txt File(*.txt)|*.txt"
+                       "|CSV File(*.csv)|*.csv"_qs;
+const QString saveFilter = filter;
 
 struct Window
 {
@@ -259,17 +261,17 @@ void TestDataFilesWindow::saveAsCsvThroughTheDialog()
     const QByteArray bytes = readFile(chosen);
     if (csv) {
         QCOMPARE(bytes,
-                 QByteArray("\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO\r\n"
-                            "1,10:00:01,DCV,1.000,V,4 V,Auto\r\n"
-                            "2,10:00:02,DCV,2.000,V,4 V,Auto\r\n"));
+                 QByteArray("\xEF\xBB\xBFNo,Time,DC/AC,Value,Unit,Range,AUTO,Value (SI)\r\n"
+                            "1,10:00:01,DCV,1.000,V,4 V,Auto,1\r\n"
+                            "2,10:00:02,DCV,2.000,V,4 V,Auto,2\r\n"));
     } else {
         QVERIFY(bytes.startsWith("No\tTime\tDC/AC\tValue\tUnit\tRange\tAUTO\r\n"));
     }
 }
 
-// The open dialog offers no CSV; a CSV file opened all the same fails as any unreadable file
-// does and leaves the table as it was.
-void TestDataFilesWindow::openingACsvFileFailsCleanly()
+// A CSV file saved from the table adds its rows as a text file does: the same texts in the grid,
+// no question, the rows recorded before it still unsaved.
+void TestDataFilesWindow::openingACsvFileAddsItsRows()
 {
     Window w;
     w.record(1);
@@ -280,10 +282,14 @@ void TestDataFilesWindow::openingACsvFileFailsCleanly()
     w.record(3);
     w.t.prompts.clear();
     w.open(file);
-    QCOMPARE(w.t.prompts.texts(u"error"_qs), QStringList {u"Failed to Load File!"_qs});
+    QCOMPARE(w.t.prompts.texts(u"error"_qs), QStringList {});
     QCOMPARE(w.t.prompts.texts(u"question"_qs), QStringList {});
     QCOMPARE(w.t.prompts.fileDialogs.last().filter, filter);
-    QCOMPARE(w.grid()->model()->rowCount(), 3);
+    QCOMPARE(w.grid()->model()->rowCount(), 5);
+    for (int column = 0; column < 7; ++column) {
+        QCOMPARE(w.cell(3, column), w.cell(0, column));
+        QCOMPARE(w.cell(4, column), w.cell(1, column));
+    }
     QCOMPARE(w.cell(2, 3), u"3.000"_qs);
     QVERIFY(w.recorder().hasUnsavedRows());
 }
@@ -348,7 +354,17 @@ void TestDataFilesWindow::failingLoadSaysSo()
     w.t.prompts.questionAnswers << true;
     w.open(xml);
     w.open(path(u"missing.xls"_qs));
-    QCOMPARE(w.t.prompts.texts(u"error"_qs), QStringList(3, u"Failed to Load File!"_qs));
+    // Each says why.
+    const QStringList errors = w.t.prompts.texts(u"error"_qs);
+    QCOMPARE(errors.size(), 3);
+    const QString failed = u"Failed to Load File!\n"_qs;
+    const QStringList reasons {u"Line 3: 'bad' is not a whole number"_qs, QString(),
+                               u"missing.xls"_qs};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(errors[i].startsWith(failed), qPrintable(errors[i]));
+        QVERIFY2(errors[i].size() > failed.size() && errors[i].contains(reasons[i]),
+                 qPrintable(errors[i]));
+    }
     // The rows before the bad text line stay and show; the bad packet changes nothing.
     QCOMPARE(w.grid()->model()->rowCount(), 2);
     QCOMPARE(w.cell(1, 1), u"kept"_qs);
@@ -400,7 +416,8 @@ void TestDataFilesWindow::packetOfAnotherTableFails()
                       "</DATAPACKET>\r\n"));
     w.t.prompts.questionAnswers << true; // the unsaved rows may go: the load fails all the same
     w.open(file);
-    QCOMPARE(w.t.prompts.texts(u"error"_qs), QStringList {u"Failed to Load File!"_qs});
+    QCOMPARE(w.t.prompts.texts(u"error"_qs).size(), 1);
+    QVERIFY(w.t.prompts.texts(u"error"_qs).front().startsWith(u"Failed to Load File!\n"_qs));
     QCOMPARE(w.table().rowCount(), 2);
     QCOMPARE(w.grid()->model()->rowCount(), 2);
     QCOMPARE(w.cell(1, 3), u"2.000"_qs);

@@ -135,6 +135,7 @@ void TestJournalWindow::rowsGoWhenNoLongerUnsaved()
         t->prompts.fileAnswers << files.filePath(u"rows.xml"_qs);
         t->find<QToolButton>(u"saveas"_qs)->click();
     } else if (how == u"new") {
+        t->prompts.questionAnswers << true; // yes, delete the rows not saved
         t->window->recorder().RecordNewClick();
     } else if (how == u"exit") {
         t->prompts.questionAnswers << true;

@@ -188,6 +188,7 @@ Standing run(int windowRows, const QStringList &steps, bool *windowed, bool *win
             const QRect cell = grid->visualRect(grid->model()->index(grid->rowAt(0) + n, 1));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         } else if (step == u"new"_qs) {
+            w.prompts.questionAnswers << true; // the rows recorded are not saved: delete them
             w.find<QToolButton>(u"BtNew"_qs)->click();
         } else if (step == u"open"_qs) {
             ReadingTable packet;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void noticeLeavesTheWindowFree();
     void repeatRuleIgnoresTheRange();
     void newKeepsTheLastKey();
+    void newAsksBeforeLosingRows();
+    void rowWithoutRangeRecordsNone();
     void samplingIntervalZeroTakesEveryReading();
     void intervalThatIsNoNumberEndsTheFrame();
     void fullMemoryStopsRecordingUntilNew();
@@ -97,6 +100,7 @@ void TestRecorder::limitReachedIsSaidOncePerReach()
     QTRY_COMPARE(w.t.prompts.texts(u"notice"_qs), once + once);
 
     // New: a whole new table, filled up and said once more.
+    w.t.prompts.questionAnswers << true; // the rows are not saved: delete them
     w.t.find<QToolButton>(u"BtNew"_qs)->click();
     w.t.prompts.clear();
     for (int i = 0; i < 1002; ++i)
@@ -149,6 +153,7 @@ void TestRecorder::newKeepsTheLastKey()
     w.t.find<QCheckBox>(u"RepeatSet"_qs)->click();
     QVERIFY(!w.show(u"A00012340010D"_qs));
     QVERIFY(!w.show(u"A00043210010D"_qs));
+    w.t.prompts.questionAnswers << true; // the rows are not saved: yes, delete them
     w.t.find<QToolButton>(u"BtNew"_qs)->click();
     QCOMPARE(w.t.prompts.texts(u"information"_qs), QStringList {u" Record deleted "_qs});
     QCOMPARE(w.table().rowCount(), 0);
@@ -158,6 +163,64 @@ void TestRecorder::newKeepsTheLastKey()
     QCOMPARE(w.table().rowCount(), 0);
     QVERIFY(!w.show(u"A00012340010D"_qs));
     QCOMPARE(w.table().row(0).no, std::optional<qint32>(1));
+}
+
+// Close Data, the toolbar's New and the Record menu's New: rows not saved go only after a Yes;
+// No keeps the rows, the counters and the journal. With nothing unsaved, no question.
+void TestRecorder::newAsksBeforeLosingRows()
+{
+    Window w;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!w.show(u"A00012340010D"_qs));
+    const QString question = ReadingRecorder::deleteQuestion();
+    for (const char16_t *button : {u"RecordNew", u"BtNew"}) {
+        w.t.prompts.clear();
+        w.t.find<QToolButton>(QString::fromUtf16(button))->click();
+        QCOMPARE(w.t.prompts.texts(u"question"_qs), QStringList {question});
+        QCOMPARE(w.t.prompts.texts(u"information"_qs), QStringList {});
+        QCOMPARE(w.table().rowCount(), 3);
+        QCOMPARE(w.t.window->state().counters.RecordedCount, 3);
+        QVERIFY(w.t.window->recorder().hasUnsavedRows());
+        QVERIFY(w.t.window->recorder().journal().isOpen());
+        QVERIFY(QFile::exists(w.t.window->recorder().journal().path()));
+    }
+    QVERIFY(!w.show(u"A00012340010D"_qs));
+    QCOMPARE(w.table().row(3).no, std::optional<qint32>(4));
+
+    w.t.prompts.clear();
+    w.t.prompts.questionAnswers << true;
+    w.t.find<QToolButton>(u"RecordNew"_qs)->click();
+    QCOMPARE(w.t.prompts.texts(u"question"_qs), QStringList {question});
+    QCOMPARE(w.t.prompts.texts(u"information"_qs), QStringList {u" Record deleted "_qs});
+    QCOMPARE(w.table().rowCount(), 0);
+    QVERIFY(!w.t.window->recorder().hasUnsavedRows());
+
+    // An empty table, and rows saved: deleted as before, without a question.
+    for (bool saved : {false, true}) {
+        if (saved) {
+            QVERIFY(!w.show(u"A00012340010D"_qs));
+            w.t.window->recorder().markSaved();
+        }
+        w.t.prompts.clear();
+        w.t.find<QToolButton>(u"RecordNew"_qs)->click();
+        QCOMPARE(w.t.prompts.texts(u"question"_qs), QStringList {});
+        QCOMPARE(w.t.prompts.texts(u"information"_qs), QStringList {u" Record deleted "_qs});
+        QCOMPARE(w.table().rowCount(), 0);
+    }
+}
+
+// A reading whose frame sets no range (temperature after volts, engine speed of an unknown
+// cylinder count) records an empty Range; the next ranged reading records its own again.
+void TestRecorder::rowWithoutRangeRecordsNone()
+{
+    Window w;
+    for (const char16_t *frame :
+         {u"A00012340010D", u"A11000230000D", u"A70312340000D", u"A20112340010D", u"A21F01230010D"})
+        QVERIFY(!w.show(QString::fromUtf16(frame)));
+    QCOMPARE(w.table().rowCount(), 5);
+    const QStringList ranges {u"4 V"_qs, QString(), QString(), u"4k *"_qs, u"400"_qs};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(w.table().row(i).range, ranges[i]);
 }
 
 void TestRecorder::samplingIntervalZeroTakesEveryReading()
@@ -207,6 +270,7 @@ void TestRecorder::fullMemoryStopsRecordingUntilNew()
     QCOMPARE(w.table().row(held - 1).no, std::optional<qint32>(qint32(held)));
     QVERIFY(w.t.window->recorder().hasUnsavedRows());
 
+    w.t.prompts.questionAnswers << true; // the rows are not saved: delete them
     w.t.find<QToolButton>(u"BtNew"_qs)->click();
     QVERIFY(!w.show(u"A00012340010D"_qs));
     QCOMPARE(w.table().rowCount(), 1);
@@ -289,6 +353,7 @@ void TestRecorder::numberColumnFitsTheLongestNumber()
             <= grid->columnWidth(0) - 1);
 
     // New empties the table: the column goes back to its width as designed.
+    w.t.prompts.questionAnswers << true; // the rows are not saved: delete them
     w.t.find<QToolButton>(u"BtNew"_qs)->click();
     QCOMPARE(grid->columnWidth(0), designed);
 }

@@ -93,7 +93,7 @@ QString meterlogView(const QJsonObject &o)
     return frameView(
         dropped ? text(u"dropped") : text(u"frame"), text(u"error"), dropped,
         o.value(u"recorded"_qs).toBool(),
-        {text(u"function"), text(u"value"), text(u"unit"), text(u"range"), text(u"auto")},
+        {text(u"function"), text(u"value"), text(u"unit_raw"), text(u"range"), text(u"auto")},
         {qint64(o.value(u"numeric"_qs).toDouble()), o.value(u"needle"_qs).toInteger(),
          o.value(u"bar"_qs).toInteger()},
         chart.isNull() ? u"-"_qs : QString::number(chart.toInteger()));
@@ -192,7 +192,7 @@ void TestMeterlog::sameFramesAndRowsAsTheWindow()
         const QString window = frameView(
             t.window->state().ReadingFrame, error, display.framesShown() == shown,
             table.rowCount() > rows,
-            {r.functionText, r.valueText, r.unitText, r.rangeText, r.autoText},
+            {r.functionText, r.valueText, r.unitText, r.recordedRange(), r.autoText},
             {qint64(r.numericValue), display.needlePosition(), display.barPosition()},
             t.window->chartControl().PointCount() > points ? QString::number(display.chartValue())
                                                            : u"-"_qs);
@@ -228,7 +228,9 @@ void TestMeterlog::jsonOfKnownFrames_data()
                                                      {u"function"_qs, u"DCV"_qs},
                                                      {u"value"_qs, u"1.234"_qs},
                                                      {u"unit"_qs, u"V"_qs},
+                                                     {u"unit_raw"_qs, u"V"_qs},
                                                      {u"range"_qs, u"4 V"_qs},
+                                                     {u"value_si"_qs, 1.234},
                                                      {u"auto"_qs, u"Auto"_qs},
                                                      {u"numeric"_qs, 1234},
                                                      {u"flags"_qs, flags({u"auto"})},
@@ -238,18 +240,16 @@ void TestMeterlog::jsonOfKnownFrames_data()
                                                      {u"chart"_qs, 1234},
                                                      {u"recorded"_qs, true},
                                                      {u"row"_qs, 1}};
-    QTest::newRow("-39.9 V AC") << QByteArray("01203990410")
-                                << QJsonObject {{u"function"_qs, u"ACV"_qs},
-                                                {u"value"_qs, u"-039.9"_qs},
-                                                {u"range"_qs, u"400 V"_qs},
-                                                {u"numeric"_qs, -399},
-                                                {u"flags"_qs, flags({u"negative", u"auto"})},
-                                                {u"needle"_qs, 361},
-                                                {u"bar"_qs, 3},
-                                                {u"chart"_qs, -399},
-                                                {u"row"_qs, 1}};
+    QTest::newRow("-39.9 V AC")
+        << QByteArray("01203990410")
+        << QJsonObject {{u"function"_qs, u"ACV"_qs}, {u"value"_qs, u"-039.9"_qs},
+                        {u"range"_qs, u"400 V"_qs},  {u"value_si"_qs, -39.9},
+                        {u"numeric"_qs, -399},       {u"flags"_qs, flags({u"negative", u"auto"})},
+                        {u"needle"_qs, 361},         {u"bar"_qs, 3},
+                        {u"chart"_qs, -399},         {u"row"_qs, 1}};
     QTest::newRow("overload") << QByteArray("00100000110")
                               << QJsonObject {{u"value"_qs, u"0@"_qs},
+                                              {u"value_si"_qs, QJsonValue::Null},
                                               {u"numeric"_qs, 4001},
                                               {u"flags"_qs, flags({u"overload", u"auto"})},
                                               {u"needle"_qs, 800},
@@ -257,14 +257,21 @@ void TestMeterlog::jsonOfKnownFrames_data()
                                               {u"chart"_qs, 4000}};
     QTest::newRow("temperature, open input") << QByteArray("11000000001")
                                              << QJsonObject {{u"function"_qs, u"TMP"_qs},
-                                                             {u"unit"_qs, u"#"_qs},
+                                                             {u"unit"_qs, u"°C"_qs},
+                                                             {u"unit_raw"_qs, u"#"_qs},
+                                                             {u"range"_qs, QString()},
                                                              {u"value"_qs, u"open"_qs},
+                                                             {u"value_si"_qs, QJsonValue::Null},
                                                              {u"numeric"_qs, 0},
                                                              {u"scaleCode"_qs, u"13"_qs},
                                                              {u"flags"_qs, flags({u"open"})},
                                                              {u"needle"_qs, 0},
                                                              {u"bar"_qs, 0},
                                                              {u"chart"_qs, 0}};
+    QTest::newRow("kilohms") << QByteArray(
+        "20212340010") << QJsonObject {{u"function"_qs, u"OHM"_qs}, {u"value"_qs, u"12.34"_qs},
+                                       {u"unit"_qs, u"kΩ"_qs},      {u"unit_raw"_qs, u"K *"_qs},
+                                       {u"range"_qs, u"40 k *"_qs}, {u"value_si"_qs, 12340}};
     QTest::newRow("bad digit") << QByteArray("0001B340010")
                                << QJsonObject {
                                       {u"error"_qs, u"'1B34' is not a valid integer value"_qs},
@@ -295,10 +302,10 @@ void TestMeterlog::jsonOfKnownFrames()
     QVERIFY(QRegularExpression(u"^\\d\\d:\\d\\d:\\d\\d$"_qs)
                 .match(line.value(u"time"_qs).toString())
                 .hasMatch());
-    const QStringList readingKeys {u"time"_qs,    u"timestamp"_qs, u"frame"_qs,     u"function"_qs,
-                                   u"value"_qs,   u"unit"_qs,      u"range"_qs,     u"auto"_qs,
-                                   u"numeric"_qs, u"flags"_qs,     u"scaleCode"_qs, u"needle"_qs,
-                                   u"bar"_qs,     u"chart"_qs,     u"recorded"_qs,  u"row"_qs};
+    const QStringList readingKeys {
+        u"time"_qs,      u"timestamp"_qs, u"frame"_qs, u"function"_qs, u"value"_qs,    u"unit"_qs,
+        u"unit_raw"_qs,  u"range"_qs,     u"auto"_qs,  u"numeric"_qs,  u"value_si"_qs, u"flags"_qs,
+        u"scaleCode"_qs, u"needle"_qs,    u"bar"_qs,   u"chart"_qs,    u"recorded"_qs, u"row"_qs};
     if (!expected.contains(u"error"_qs)) {
         QStringList keys = line.keys();
         QStringList wanted = readingKeys;
@@ -511,8 +518,8 @@ void TestMeterlog::csvOut_data()
 }
 
 // --out rows.csv writes the rows the run recorded as the window's CSV writer does, the values
-// with the locale's decimal separator; when the file cannot take them, the file beside the
-// journal is CSV too.
+// with "." as the decimal point whatever the locale; when the file cannot take them, the file
+// beside the journal is CSV too.
 void TestMeterlog::csvOut()
 {
     QFETCH(QString, locale);
@@ -555,7 +562,7 @@ void TestMeterlog::csvOut()
         r.time = o.value(u"time"_qs).toString();
         r.dcAc = o.value(u"function"_qs).toString();
         r.value = o.value(u"value"_qs).toString();
-        r.unit = o.value(u"unit"_qs).toString();
+        r.unit = o.value(u"unit_raw"_qs).toString();
         r.range = o.value(u"range"_qs).toString();
         r.autoText = o.value(u"auto"_qs).toString();
         recorded.append(r);
@@ -565,10 +572,12 @@ void TestMeterlog::csvOut()
     QVERIFY(TableFiles::saveCsv(recorded, expected));
     const QByteArray bytes = readFile(written);
     QCOMPARE(bytes, readFile(expected));
-    QVERIFY(bytes.contains(locale == u"C.UTF-8" ? ",1.234," : ",\"1,234\","));
+    QVERIFY(bytes.contains(",1.234,V,4 V,Auto,1.234\r\n"));
+    QVERIFY(!bytes.contains("\"1,234\""));
 }
 
-// convert writes CSV from any table file, as the window's writer does; a CSV file is not read.
+// convert writes CSV from any table file, as the window's writer does, and reads CSV back as
+// the window's Open does.
 void TestMeterlog::convertToCsv()
 {
     QTemporaryDir dir;
@@ -591,11 +600,20 @@ void TestMeterlog::convertToCsv()
 
     const QString back = dir.filePath(u"back.xml"_qs);
     const MeterlogResult load = runMeterlog({u"convert"_qs, csv, back});
-    QCOMPARE(load.exitCode, 4);
-    QVERIFY2(load.err.contains("Failed to Load File! Line 2: ")
-                 && load.err.contains("CSV files are written for spreadsheets, not read back"),
-             load.err.constData());
-    QVERIFY(!QFile::exists(back));
+    QVERIFY2(load.finished && load.exitCode == 0, load.err.constData());
+    ReadingTable fromCsv;
+    QVERIFY(TableFiles::load(fromCsv, csv));
+    const std::optional<ReadingTable> converted = loadTable(back);
+    QVERIFY(converted);
+    QCOMPARE(rowTexts(*converted), rowTexts(fromCsv));
+    QCOMPARE(converted->rowCount(), original.rowCount());
+
+    // A CSV file that cannot be read says why.
+    QVERIFY(writeFile(csv, "No,Time\r\nx,12:00:00\r\n"));
+    const MeterlogResult bad = runMeterlog({u"convert"_qs, csv, back});
+    QCOMPARE(bad.exitCode, 4);
+    QVERIFY2(bad.err.contains("Failed to Load File! Line 2: 'x' is not a whole number"),
+             bad.err.constData());
 }
 
 void TestMeterlog::convertIntoAFifo_data()

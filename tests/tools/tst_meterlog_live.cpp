@@ -123,7 +123,7 @@ void TestMeterlogLive::stopSignalWritesEveryRow()
         QCOMPARE(row.no, std::optional<qint32>(no));
         QCOMPARE(row.value, o.value(u"value"_qs).toString());
         QCOMPARE(row.dcAc, o.value(u"function"_qs).toString());
-        QCOMPARE(row.unit, o.value(u"unit"_qs).toString());
+        QCOMPARE(row.unit, o.value(u"unit_raw"_qs).toString());
     }
 }
 
@@ -314,7 +314,7 @@ void TestMeterlogLive::killedRunIsRecovered()
         QCOMPARE(row.time, o.value(u"time"_qs).toString());
         QCOMPARE(row.dcAc, o.value(u"function"_qs).toString());
         QCOMPARE(row.value, o.value(u"value"_qs).toString());
-        QCOMPARE(row.unit, o.value(u"unit"_qs).toString());
+        QCOMPARE(row.unit, o.value(u"unit_raw"_qs).toString());
         QCOMPARE(row.range, o.value(u"range"_qs).toString());
         QCOMPARE(row.autoText, o.value(u"auto"_qs).toString());
         QCOMPARE(row.nval, std::optional<qint32>(o.value(u"numeric"_qs).toInt()));

@@ -1,6 +1,7 @@
 #include "FrameJson.h"
 
 #include "TimeOfDay.h"
+#include "meter/ReadingValue.h"
 #include "pipeline/HeadlessSequence.h"
 
 namespace {
@@ -99,14 +100,21 @@ QByteArray reading(const TimeOfDay &clock, const QString &frame, const HeadlessS
     field(out, "frame", frame);
     field(out, "function", r.functionText);
     field(out, "value", r.valueText);
-    field(out, "unit", r.unitText);
-    field(out, "range", r.rangeText);
+    const ReadingValue::Value value = ReadingValue::of(r.valueText, r.unitText, r.functionText);
+    field(out, "unit", value.unit.shown);
+    field(out, "unit_raw", r.unitText);
+    field(out, "range", r.recordedRange());
     field(out, "auto", r.autoText);
     appendKey(out, "numeric");
     // Counts are whole numbers well inside a float's exact range.
     out += QByteArray::number(double(r.numericValue), 'g', 10);
     appendKey(out, "flags");
     out += flags(r);
+    // The value in its base unit, exactly as the display's digits give it; null for an
+    // overload, an open input or a unit not known.
+    appendKey(out, "value_si");
+    const QString si = value.inBaseText();
+    out += si.isEmpty() ? QByteArray("null") : si.toLatin1();
     field(out, "scaleCode", s.scaleCode());
     field(out, "needle", qint64(s.needlePosition()));
     field(out, "bar", qint64(s.barPosition()));

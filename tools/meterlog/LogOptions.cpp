@@ -344,8 +344,9 @@ Sources (exactly one):
 
 Recording (as the window's Record menu and boxes):
   --out FILE       Write every recorded row to FILE when the run ends: a name ending in
-                   ".xml" gets the XML data packet, ".csv" CSV for spreadsheets (UTF-8),
-                   any other name the tab-separated text.
+                   ".xml" gets the XML data packet, ".csv" CSV for spreadsheets and other
+                   programs (UTF-8, "." as the decimal point, units as people write them,
+                   and the value in its base unit), any other name the tab-separated text.
   --limit N        Record at most N rows (default 10000; "limitless" is 10000000).
   --no-repeat      Skip a reading equal to the last recorded one (Repeat unchecked).
   --interval S     Sampling Interval: after a row, take none until S one-second ticks of
@@ -353,7 +354,10 @@ Recording (as the window's Record menu and boxes):
   --json           Print one JSON object per frame on standard output, as it happens;
                    "time" is the time of day (hh:mm:ss), "timestamp" the local date and
                    time with milliseconds and the offset from UTC, taken when the frame
-                   was complete ("2026-12-10T09:05:04.123+01:00"; "+00:00" for UTC).
+                   was complete ("2026-12-10T09:05:04.123+01:00"; "+00:00" for UTC);
+                   "unit" the unit as people write it ("kΩ", "°C"), "unit_raw" as the text
+                   and XML files record it ("K *", "#"), "value_si" the value in its base
+                   unit (null for an overload or an open input). See meterlog(1).
   --capture FILE   Also write every byte received from the port to FILE (for bug reports;
                    not with --bridge).
   --duration S     End the run after S seconds.
@@ -363,9 +367,9 @@ Recording (as the window's Record menu and boxes):
 
 Conversion:
   meterlog convert IN OUT
-                   Load IN as the window's Open does (".xml": XML packet, otherwise text) and
-                   write OUT: ".pdf" (any case) the printed report, ".xml" the XML packet,
-                   ".csv" CSV, anything else the text form. CSV is written, not read. An
+                   Load IN as the window's Open does (".xml": XML packet, ".csv": CSV,
+                   otherwise text) and write OUT: ".pdf" (any case) the printed report,
+                   ".xml" the XML packet, ".csv" CSV, anything else the text form. An
                    empty table has no report: nothing is written and the exit code is 4.
 
 Recovery:
