@@ -18,33 +18,20 @@ struct UnitRow
 const std::array<UnitRow, 27> &unitRows()
 {
     static const std::array<UnitRow, 27> rows {{
-        {u"V", {u"V"_qs, u"V"_qs, 0}},
-        {u"v", {u"V"_qs, u"V"_qs, 0}}, // diode test
-        {u"mV", {u"mV"_qs, u"V"_qs, -3}},
-        {u"#", {u"°C"_qs, u"°C"_qs, 0}},
-        {u"?", {u"°F"_qs, u"°F"_qs, 0}},
-        {u"*", {u"Ω"_qs, u"Ω"_qs, 0}},
-        {u"K *", {u"kΩ"_qs, u"Ω"_qs, 3}},
-        {u"M *", {u"MΩ"_qs, u"Ω"_qs, 6}},
-        {u"nF", {u"nF"_qs, u"F"_qs, -9}},
-        {u"uF", {u"µF"_qs, u"F"_qs, -6}},
-        {u"mA", {u"mA"_qs, u"A"_qs, -3}},
-        {u"uA", {u"µA"_qs, u"A"_qs, -6}},
-        {u"A", {u"A"_qs, u"A"_qs, 0}},
-        {u"<", {u"°"_qs, u"°"_qs, 0}}, // dwell angle
+        {u"V", {u"V"_qs, u"V"_qs, 0}},      {u"v", {u"V"_qs, u"V"_qs, 0}}, // diode test
+        {u"mV", {u"mV"_qs, u"V"_qs, -3}},   {u"#", {u"°C"_qs, u"°C"_qs, 0}},
+        {u"?", {u"°F"_qs, u"°F"_qs, 0}},    {u"*", {u"Ω"_qs, u"Ω"_qs, 0}},
+        {u"K *", {u"kΩ"_qs, u"Ω"_qs, 3}},   {u"M *", {u"MΩ"_qs, u"Ω"_qs, 6}},
+        {u"nF", {u"nF"_qs, u"F"_qs, -9}},   {u"uF", {u"µF"_qs, u"F"_qs, -6}},
+        {u"mA", {u"mA"_qs, u"A"_qs, -3}},   {u"uA", {u"µA"_qs, u"A"_qs, -6}},
+        {u"A", {u"A"_qs, u"A"_qs, 0}},      {u"<", {u"°"_qs, u"°"_qs, 0}}, // dwell angle
         {u"\u2039", {u"°"_qs, u"°"_qs, 0}}, // the dwell sign as an 8-bit code page shows "<"
-        {u"Hz", {u"Hz"_qs, u"Hz"_qs, 0}},
-        {u"kHz", {u"kHz"_qs, u"Hz"_qs, 3}},
-        {u"MHz", {u"MHz"_qs, u"Hz"_qs, 6}},
-        {u"%", {u"%"_qs, u"%"_qs, 0}},
-        {u"Ω", {u"Ω"_qs, u"Ω"_qs, 0}},
-        {u"kΩ", {u"kΩ"_qs, u"Ω"_qs, 3}},
-        {u"MΩ", {u"MΩ"_qs, u"Ω"_qs, 6}},
-        {u"°C", {u"°C"_qs, u"°C"_qs, 0}},
-        {u"°F", {u"°F"_qs, u"°F"_qs, 0}},
-        {u"µF", {u"µF"_qs, u"F"_qs, -6}},
-        {u"µA", {u"µA"_qs, u"A"_qs, -6}},
-        {u"°", {u"°"_qs, u"°"_qs, 0}},
+        {u"Hz", {u"Hz"_qs, u"Hz"_qs, 0}},   {u"kHz", {u"kHz"_qs, u"Hz"_qs, 3}},
+        {u"MHz", {u"MHz"_qs, u"Hz"_qs, 6}}, {u"%", {u"%"_qs, u"%"_qs, 0}},
+        {u"Ω", {u"Ω"_qs, u"Ω"_qs, 0}},      {u"kΩ", {u"kΩ"_qs, u"Ω"_qs, 3}},
+        {u"MΩ", {u"MΩ"_qs, u"Ω"_qs, 6}},    {u"°C", {u"°C"_qs, u"°C"_qs, 0}},
+        {u"°F", {u"°F"_qs, u"°F"_qs, 0}},   {u"µF", {u"µF"_qs, u"F"_qs, -6}},
+        {u"µA", {u"µA"_qs, u"A"_qs, -6}},   {u"°", {u"°"_qs, u"°"_qs, 0}},
     }};
     return rows;
 }
@@ -143,21 +130,22 @@ Shape shapeOf(QStringView text, QChar overloadMark)
     s.after = sep < 0 ? QStringView() : text.mid(sepEnd);
     s.separator = sep < 0 ? QStringView() : text.mid(sep, sepEnd - sep);
 
-    QString joined = s.before.toString() + s.after.toString();
-    if (joined.isEmpty())
+    // The characters on both sides of the separator as one run, without joining them.
+    const qsizetype length = s.before.size() + s.after.size();
+    const auto at = [&](qsizetype i) {
+        return i < s.before.size() ? s.before[i] : s.after[i - s.before.size()];
+    };
+    if (length == 0)
         return s;
-    bool digits = true;
-    for (QChar c : joined)
-        digits = digits && isDigit(c);
-    if (digits) {
+    qsizetype digits = 0;
+    while (digits < length && isDigit(at(digits)))
+        ++digits;
+    if (digits == length) {
         s.kind = Kind::Number;
-    } else if (joined.endsWith(overloadMark)) {
-        bool rest = true;
-        for (QChar c : QStringView(joined).chopped(1))
-            rest = rest && isDigit(c);
-        if (rest)
-            s.kind = Kind::Overload;
-    } else if (!s.signed_ && joined == u"open") {
+    } else if (digits == length - 1 && at(digits) == overloadMark) {
+        s.kind = Kind::Overload;
+    } else if (!s.signed_ && length == 4 && at(0) == u'o' && at(1) == u'p' && at(2) == u'e'
+               && at(3) == u'n') {
         s.kind = Kind::OpenInput;
     }
     return s;

@@ -93,9 +93,8 @@ public:
                 m_values.clear();
             const ReadingValue::Value v
                 = ReadingValue::of(value, unit, TableWriting::trimmed(function));
-            it = m_values.insert(value,
-                                 {ReadingValue::shownValue(TableWriting::trimmed(value)),
-                                  v.inBaseText()});
+            it = m_values.insert(
+                value, {ReadingValue::shownValue(TableWriting::trimmed(value)), v.inBaseText()});
         }
         const QString range = table.text(i, ReadingTable::Range);
         if (!m_started || range != m_range) {
@@ -173,7 +172,8 @@ public:
                         }
                         break;
                     }
-                    if (c == u'\n' || (c == u'\r' && !(m_pos < m_text.size() && m_text[m_pos] == u'\n')))
+                    if (c == u'\n'
+                        || (c == u'\r' && !(m_pos < m_text.size() && m_text[m_pos] == u'\n')))
                         ++m_line;
                     cell.append(c);
                 }
@@ -242,12 +242,11 @@ QString decodedText(QByteArrayView bytes)
     return text;
 }
 
-bool isBlankRecord(const Record &record)
+// A blank line (a spreadsheet may end its file with one); a line of empty cells is a row with
+// empty fields, as the table can hold and our writer writes.
+bool isBlankLine(const Record &record)
 {
-    for (const QString &cell : record.cells)
-        if (!cell.trimmed().isEmpty())
-            return false;
-    return true;
+    return record.cells.size() == 1 && record.cells.front().trimmed().isEmpty();
 }
 
 } // namespace
@@ -317,7 +316,7 @@ bool TableFiles::readCsv(ReadingTable &table, QByteArrayView bytes, QString *err
     while (!scanner.atEnd()) {
         if (!scanner.next(record))
             return failed(record.line, u"a quoted cell is not closed"_qs);
-        if (isBlankRecord(record))
+        if (isBlankLine(record))
             continue;
         Row row;
         QString shownUnit;

@@ -182,4 +182,23 @@ inline void checkWrittenFormsLoad(const ReadingTable &table)
     checkCsv(table, text);
 }
 
+// A reader of outside bytes into a table that holds a row already: the rows are added after it,
+// a bad line stops the load with a short, printable message and keeps the rows before it, and
+// what loaded is written in every form that loads back.
+template<class Read> int checkTableReader(const uint8_t *data, size_t size, Read read)
+{
+    ReadingTable table;
+    table.append(heldRow());
+    QString error;
+    const bool loaded = read(table, bytes(data, size), &error);
+    FUZZ_CHECK(table.rowCount() >= 1 && table.row(0) == heldRow());
+    if (!loaded) {
+        FUZZ_CHECK(!error.isEmpty());
+        checkMessage(error);
+    }
+    checkTexts(table);
+    checkWrittenFormsLoad(table);
+    return 0;
+}
+
 } // namespace Fuzz

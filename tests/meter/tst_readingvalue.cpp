@@ -36,9 +36,8 @@ void TestReadingValue::valueInItsUnit_data()
                         const char16_t *function, double inUnit, const char16_t *shown,
                         const char16_t *base, const char16_t *inBase) {
         QTest::newRow(name) << QString::fromUtf16(value) << QString::fromUtf16(unit)
-                            << QString::fromUtf16(function) << inUnit
-                            << QString::fromUtf16(shown) << QString::fromUtf16(base)
-                            << QString::fromUtf16(inBase);
+                            << QString::fromUtf16(function) << inUnit << QString::fromUtf16(shown)
+                            << QString::fromUtf16(base) << QString::fromUtf16(inBase);
     };
     row("DC volts", u"1.234", u"V", u"DCV", 1.234, u"V", u"V", u"1.234");
     row("AC volts, 1000 V range", u"0481", u"V", u"ACV", 481, u"V", u"V", u"481");
@@ -181,9 +180,9 @@ void TestReadingValue::everyDecodedUnitIsKnown()
         }
     }
     // The units of the function table, all met.
-    const QSet<QString> expected {u"V"_qs,  u"mV"_qs, u"#"_qs,  u"?"_qs,   u"*"_qs,   u"K *"_qs,
-                                  u"M *"_qs, u"nF"_qs, u"uF"_qs, u"v"_qs,   u"mA"_qs,  u"uA"_qs,
-                                  u"A"_qs,  u"<"_qs,  u"Hz"_qs, u"kHz"_qs, u"MHz"_qs};
+    const QSet<QString> expected {u"V"_qs,   u"mV"_qs, u"#"_qs,  u"?"_qs,   u"*"_qs,  u"K *"_qs,
+                                  u"M *"_qs, u"nF"_qs, u"uF"_qs, u"v"_qs,   u"mA"_qs, u"uA"_qs,
+                                  u"A"_qs,   u"<"_qs,  u"Hz"_qs, u"kHz"_qs, u"MHz"_qs};
     QCOMPARE(units, expected);
 }
 
@@ -207,16 +206,16 @@ void TestReadingValue::shownTextsReadBack_data()
         << u"DCV"_qs << u"V"_qs << u"4 V"_qs << u"-0@"_qs << u"DCV|V|4 V|-0L"_qs;
     QTest::newRow("open input") << u"OHM"_qs << u"M *"_qs << u"4M *"_qs << u"o,pen"_qs
                                 << u"OHM|MΩ|4 MΩ|o.pen"_qs;
-    QTest::newRow("celsius, no range") << u"TMP"_qs << u"#"_qs << QString() << u"0023"_qs
-                                       << u"TMP|°C||0023"_qs;
+    QTest::newRow("celsius, no range")
+        << u"TMP"_qs << u"#"_qs << QString() << u"0023"_qs << u"TMP|°C||0023"_qs;
     QTest::newRow("dwell") << u"DWL"_qs << u"<"_qs << u"4CYL"_qs << u"045,0"_qs
                            << u"DWL|°|4CYL|045.0"_qs;
     QTest::newRow("microfarads") << u"CAP"_qs << u"uF"_qs << u"10 uF"_qs << u"1,234"_qs
                                  << u"CAP|µF|10 uF|1.234"_qs;
-    QTest::newRow("hex digits stay") << u"DCV"_qs << u"V"_qs << u"4 V"_qs << u"1B34"_qs
-                                     << u"DCV|V|4 V|1B34"_qs;
-    QTest::newRow("unknown texts stay") << u"xyz"_qs << u"113"_qs << u"5 *"_qs << u"abc"_qs
-                                        << u"xyz|113|5 Ω|abc"_qs;
+    QTest::newRow("hex digits stay")
+        << u"DCV"_qs << u"V"_qs << u"4 V"_qs << u"1B34"_qs << u"DCV|V|4 V|1B34"_qs;
+    QTest::newRow("unknown texts stay")
+        << u"xyz"_qs << u"113"_qs << u"5 *"_qs << u"abc"_qs << u"xyz|113|5 Ω|abc"_qs;
 }
 
 void TestReadingValue::shownTextsReadBack()
