@@ -77,7 +77,7 @@ std::optional<ProfileRow> profileRow(const QString &scaleCode)
     };
     static const Row rows[] = {
         {u"6", {6000, 600, 60, 120}, u"6000", u"-6000", u"6001", u"-6001", 0},
-        {u"4", {4000, 400, 40, 80}, u"4000", u"-4000", u"4001", u"-4001", 0},
+        {u"4", DialScale {}, u"4000", u"-4000", u"4001", u"-4001", 0},
         {u"34", {3400, 340, 34, 68}, u"3400", u"-3400", u"3401", u"-3401", 0},
         {u"2", {20000, 200, 20, 40}, u"20000", u"-20000", u"20001", u"-20001", 20},
         // The 22000-count row names its tracker captions the other way round.

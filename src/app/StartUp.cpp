@@ -21,8 +21,7 @@ void MainWindow::prepareDialFace()
 {
     const ModelProfile profile = selectProfile(m_switches);
     const std::optional<ProfileRow> row = profileRow(profile.scaleCode);
-    m_controls.KD1->prepareFace(profile.scaleCode,
-                                row ? row->dialScale : DialScale {4000, 400, 40, 80});
+    m_controls.KD1->prepareFace(profile.scaleCode, row ? row->dialScale : DialScale {});
 }
 
 void MainWindow::FormCreate()
@@ -37,7 +36,7 @@ void MainWindow::FormCreate()
         LocaleTexts::clockLabelText(m_services.clock.now(), s.TimeSeparatorText));
 
     s.scaleCode = u"4"_qs;
-    s.dialScale = DialScale {4000, 400, 40, 80};
+    s.dialScale = DialScale {};
 
     s.limits.TrackedUnit = u"113"_qs;
 

@@ -3,7 +3,8 @@
 #include <QtGlobal>
 
 // The scale that the dial, the bar graph, the limits and the tracker work in. Set by the model
-// profile at start-up and rewritten for every reading.
+// profile at start-up and rewritten for every reading. A default DialScale is the 4000-count
+// scale, the meter's own and the one every start and every reading of volts begins from.
 struct DialScale
 {
     qint32 fullScale = 4000;

@@ -29,7 +29,7 @@ Scale selectScale(const Reading &r)
         return {u"10"_qs, DialScale {1000, 1000, 100, 200}, 100};
     if (isText(r.unitText, u'#') || isText(r.unitText, u'?'))
         return {u"13"_qs, DialScale {1000, 1000, 100, 200}, 10};
-    return {u"4"_qs, DialScale {4000, 400, 40, 80}, 40};
+    return {u"4"_qs, DialScale {}, 40};
 }
 
 FrameDecoder::Result needlePosition(const Reading &r, const Scale &scale, int &position)

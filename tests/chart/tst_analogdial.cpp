@@ -2,7 +2,6 @@
 #include "chart/AnalogDial.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFrame>
 #include <QPainter>
 #include <QScreen>
@@ -132,7 +131,6 @@ private Q_SLOTS:
     void needlesAreTheStrokedLines();
     void screenFollowsTheFrames();
     void steadyReadingPaintsNothing();
-    void shots();
 };
 
 void TestAnalogDial::imageOfThePanel()
@@ -772,30 +770,6 @@ void TestAnalogDial::steadyReadingPaintsNothing()
     }
     QCOMPARE(dial.paints, 0);
     QCOMPARE(panel.paints, 0);
-}
-
-void TestAnalogDial::shots()
-{
-    const QString dir = qEnvironmentVariable("METERLINK_DIAL_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("METERLINK_DIAL_SHOTS is not set");
-    QVERIFY(QDir().mkpath(dir));
-    for (const ScaleChoice &s : Scales) {
-        Dial d(QString::fromUtf16(s.code), s.scale);
-        d.dial->KDsetup(1);
-        d.dial->KDrun(s.scale.needleOffset);
-        d.dial->KDrun(s.scale.dialSteps * 7);
-        QVERIFY(d.dial->image().save(dir + u"/dial-"_qs + QString::fromUtf16(s.code) + u".png"_qs));
-    }
-    Dial limited;
-    LimitState &l = limited.state.limits;
-    l.upperLimitOn = l.lowerLimitOn = true;
-    l.UpperLimit = 1000;
-    l.LowerLimit = -1000;
-    limited.dial->KDsetup(1);
-    limited.dial->KDrun(400);
-    limited.dial->KDrun(650);
-    QVERIFY(limited.dial->image().save(dir + u"/dial-4-limits.png"_qs));
 }
 
 QTEST_MAIN(TestAnalogDial)
