@@ -9,8 +9,26 @@ install(FILES src/app/resources/app-icon.svg DESTINATION share/icons/hicolor/sca
 # Gives the user at the seat access to the meter's HID cable. udev reads /usr/lib/udev, never
 # the multiarch library folder, so the path is spelt out.
 install(FILES packaging/70-meterlink-hid.rules DESTINATION lib/udev/rules.d)
-install(FILES packaging/man/meterlink.1 packaging/man/meterlog.1 packaging/man/metersim.1
+# Manual pages and the changelog go in compressed, as Debian has them (gzip -n: no name or time
+# stamp inside, so the same text gives the same bytes); the copyright file as it is.
+find_program(METERLINK_GZIP gzip REQUIRED)
+set(METERLINK_COMPRESSED_DOCS)
+foreach(doc man/meterlink.1 man/meterlog.1 man/metersim.1 debian/changelog)
+    get_filename_component(name ${doc} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/docs/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
+        COMMAND ${METERLINK_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/${doc} > ${compressed}
+        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${doc}
+        VERBATIM)
+    list(APPEND METERLINK_COMPRESSED_DOCS ${compressed})
+endforeach()
+add_custom_target(meterlink_docs ALL DEPENDS ${METERLINK_COMPRESSED_DOCS})
+install(FILES ${PROJECT_BINARY_DIR}/docs/meterlink.1.gz ${PROJECT_BINARY_DIR}/docs/meterlog.1.gz
+              ${PROJECT_BINARY_DIR}/docs/metersim.1.gz
         DESTINATION share/man/man1)
+install(FILES ${PROJECT_BINARY_DIR}/docs/changelog.gz packaging/debian/copyright
+        DESTINATION share/doc/meterlink)
 
 # What the programs need at run time that the linker does not name: Qt's platform plugins (the
 # window), the LCD segment font, the window's and the report's faces, and a CJK face for the

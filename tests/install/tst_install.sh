@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR with the prefix /usr, as the Debian package does, and
 # checks what lands there: exactly the expected files, a desktop entry that desktop-file-validate
-# accepts and whose Exec and Icon name installed files, man pages that groff reads without a
-# warning and that carry the programs' version, and programs that start from their new place.
+# accepts and whose Exec and Icon name installed files, compressed man pages that groff reads
+# without a warning and that carry the programs' version, a changelog of that version and the
+# copyright file, and programs that start from their new place.
 # It also checks that scripts/install-deps.sh installs every package the programs need at run
 # time (the ones the package depends on beside the libraries dpkg-shlibdeps finds).
 #
@@ -33,10 +34,12 @@ expected='/usr/bin/meterlink
 /usr/bin/metersim
 /usr/lib/udev/rules.d/70-meterlink-hid.rules
 /usr/share/applications/meterlink.desktop
+/usr/share/doc/meterlink/changelog.gz
+/usr/share/doc/meterlink/copyright
 /usr/share/icons/hicolor/scalable/apps/meterlink.svg
-/usr/share/man/man1/meterlink.1
-/usr/share/man/man1/meterlog.1
-/usr/share/man/man1/metersim.1'
+/usr/share/man/man1/meterlink.1.gz
+/usr/share/man/man1/meterlog.1.gz
+/usr/share/man/man1/metersim.1.gz'
 installed=$(cd "$dest" && find . ! -type d | sed 's|^\.||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
     fail "the installed files differ from the expected ones (< expected, > installed):"
@@ -64,12 +67,17 @@ for program in meterlink meterlog metersim; do
 done
 
 version=$("$dest/usr/bin/meterlink" --version 2> /dev/null || true)
-for page in "$dest"/usr/share/man/man1/*.1; do
-    name=$(basename "$page")
-    warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff cannot read $name"
+# The pages as man reads them: unpacked, their UTF-8 turned into groff's escapes by preconv.
+for page in "$dest"/usr/share/man/man1/*.1.gz; do
+    name=$(basename "$page" .gz)
+    warnings=$(gzip -dc "$page" | preconv -e UTF-8 | groff -man -ww -z 2>&1) \
+        || fail "groff cannot read $name"
     [ -z "$warnings" ] || fail "groff warns about $name: $warnings"
-    grep -q "^\.TH .*\"$version\"" "$page" || fail "$name does not carry the version \"$version\""
+    gzip -dc "$page" | grep -q "^\.TH .*\"$version\"" \
+        || fail "$name does not carry the version \"$version\""
 done
+gzip -dc "$dest/usr/share/doc/meterlink/changelog.gz" | head -n 1 | grep -qF "meterlink (${version##* })" \
+    || fail "the changelog does not start with version $version"
 
 for package in "${runtime_packages[@]}"; do
     grep -qE "(^|[[:space:]])$package([[:space:]]|\$)" "$source/scripts/install-deps.sh" \
