@@ -1,44 +1,18 @@
 #include "recording/ReadingRecorder.h"
 
 #include "chart/ChartControl.h"
-#include "recording/GridCellDelegate.h"
-#include "recording/ReadingGrid.h"
+#include "recording/GridSetup.h"
 #include "support/Clock.h"
 #include "support/Prompts.h"
 #include "support/ReadingBatch.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFontMetricsF>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
-#include <QScrollBar>
-#include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QtMath>
 #include <algorithm>
-
-namespace {
-
-// The grid's row indicator: a narrow strip of fixed width. The standard header measures the
-// texts of its sections whenever the grid lays out, which costs more with every row added.
-class RowIndicator : public QHeaderView
-{
-public:
-    explicit RowIndicator(QWidget *parent)
-        : QHeaderView(Qt::Vertical, parent)
-    {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setDefaultSectionSize(18);
-        setFixedWidth(12);
-    }
-    QSize sizeHint() const override { return {12, defaultSectionSize()}; }
-};
-
-} // namespace
 
 ReadingRecorder::ReadingRecorder(const Controls &controls, RecordState &state, Prompts &prompts,
                                  Clock &clock, ChartControl &chart)
@@ -47,22 +21,8 @@ ReadingRecorder::ReadingRecorder(const Controls &controls, RecordState &state, P
     , m_prompts(prompts)
     , m_clock(clock)
     , m_chart(chart)
+    , m_grid(controls.DBGrid1, m_model)
 {
-    QTableView *grid = m_controls.DBGrid1;
-    grid->setVerticalHeader(new RowIndicator(grid));
-    QAbstractItemModel *titles = gridTable(grid);
-    grid->setModel(&m_model);
-    delete titles;
-    grid->setItemDelegate(new GridCellDelegate(grid));
-    // Every row is one text line high: the grid never measures rows, whatever their number.
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    fitTitles();
-    // The "No" column fits the longest number held, measured only when that length changes.
-    m_numberColumnWidth = grid->columnWidth(0);
-    m_fittedNumberWidth = m_numberColumnWidth;
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &ReadingRecorder::fitNumberColumn);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, &ReadingRecorder::fitNumberColumn);
-
     m_rules.setSwitchesSource([this] { return switches(); });
     m_rules.setTick(m_controls.Trecord);
     m_rules.onRowRecorded = [this] {
@@ -168,7 +128,7 @@ void ReadingRecorder::restoreLeftovers(std::vector<RecordJournal::Leftover> &lef
     }
     m_model.rowsAppended();
     if (m_table.rowCount() > 0)
-        followNewestRow();
+        m_grid.followNewestRow();
     if (!unreadable.isEmpty())
         m_prompts.information(m_controls.dialogParent,
                               u"The rows before a damaged line were restored:\n"_qs
@@ -233,7 +193,7 @@ void ReadingRecorder::rowTaken()
 {
     m_unsaved = true;
     // The grid takes in the rows of frames that came together, and follows them, once.
-    ReadingBatch::atEnd(this, [this] { followNewestRow(); });
+    ReadingBatch::atEnd(this, [this] { m_grid.followNewestRow(); });
 }
 
 void ReadingRecorder::stopOnFullMemory()
@@ -261,68 +221,7 @@ void ReadingRecorder::appendTestRow(const ReadingTable::Row &row)
     if (!m_rules.appendOutsideRules(row))
         return;
     m_unsaved = true;
-    followNewestRow();
-}
-
-void ReadingRecorder::followNewestRow()
-{
-    // As a terminal does: the grid follows the newest row while the user is at the bottom, and
-    // leaves the view and the selection alone while they look at older rows.
-    QTableView *grid = m_controls.DBGrid1;
-    const QScrollBar *bar = grid->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
-    // The scroll bars repaint once for the new row and the move to it, not once for each.
-    auto *readingGrid = dynamic_cast<ReadingGrid *>(grid);
-    if (readingGrid) {
-        readingGrid->holdScrollBars();
-        readingGrid->setFollowsAppendedRows(atBottom);
-    }
-    m_model.rowsAppended();
-    if (atBottom) {
-        const QModelIndex last = gridIndex(grid, m_model.index(m_model.rowCount() - 1, 0));
-        grid->selectionModel()->setCurrentIndex(
-            last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        grid->scrollTo(last);
-    }
-    if (readingGrid) {
-        readingGrid->setFollowsAppendedRows(false);
-        readingGrid->releaseScrollBars();
-    }
-}
-
-void ReadingRecorder::fitTitles()
-{
-    // A column is at least as wide as its title between the header's margins.
-    QTableView *grid = m_controls.DBGrid1;
-    QHeaderView *header = grid->horizontalHeader();
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    for (int i = 0; i < m_model.columnCount(); ++i) {
-        const QVariant font = m_model.headerData(i, Qt::Horizontal, Qt::FontRole);
-        const QFontMetricsF fm(font.isValid() ? font.value<QFont>() : header->font());
-        const QString title = m_model.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int needed = qCeil(fm.horizontalAdvance(title)) + 2 * margin;
-        if (grid->columnWidth(i) < needed)
-            grid->setColumnWidth(i, needed);
-    }
-}
-
-void ReadingRecorder::fitNumberColumn()
-{
-    const QString widest = m_model.widestNumber();
-    if (widest.size() == m_fittedNumberLength)
-        return;
-    m_fittedNumberLength = int(widest.size());
-    // The text as the cell shows it: the style's margins on both sides and the grid line.
-    QTableView *grid = m_controls.DBGrid1;
-    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    const int text = qCeil(QFontMetricsF(grid->font()).horizontalAdvance(widest));
-    const int needed
-        = std::max(m_numberColumnWidth, text + 2 * margin + (grid->showGrid() ? 1 : 0));
-    // A width the user chose stays unless the number no longer fits in it.
-    const int now = grid->columnWidth(0);
-    if (now < needed || now == m_fittedNumberWidth)
-        grid->setColumnWidth(0, needed);
-    m_fittedNumberWidth = needed;
+    m_grid.followNewestRow();
 }
 
 QString ReadingRecorder::deleteQuestion()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recording/GridSetup.h"
 #include "recording/ReadingTable.h"
 #include "recording/ReadingTableModel.h"
 #include "recording/RecordJournal.h"
@@ -22,8 +23,9 @@ class QTimer;
 class QToolButton;
 class QWidget;
 
-// The window's reading table: the record rules fed from the function board's switches, the grid
-// that follows the newest row, and the commands of the Record menu and New.
+// The window's reading table: the record rules fed from the function board's switches, the
+// journal of unsaved rows, and the commands of the Record menu and New. The grid showing the
+// table is set up, and follows the newest row, through GridSetup.
 class ReadingRecorder : public QObject
 {
     Q_OBJECT
@@ -91,9 +93,6 @@ private:
     void setRecordLimit(QAction *item, qint32 limit);
     RecordSwitches switches() const;
     void rowTaken();
-    void followNewestRow();
-    void fitTitles();
-    void fitNumberColumn();
     void stopOnFullMemory();
     void sayLimitReached();
     void showJournalNotice(const QString &reason);
@@ -106,10 +105,8 @@ private:
     ChartControl &m_chart;
     ReadingTable m_table;
     ReadingTableModel m_model {m_table};
+    GridSetup m_grid;
     TableRecorder m_rules {m_table, m_state.counters, m_state.SampleCountdown};
     bool m_unsaved = false;
     RecordJournal m_journal {u"meterlink"_qs};
-    int m_numberColumnWidth = 0; // as designed: the least the "No" column is given
-    int m_fittedNumberWidth = 0; // the width last fitted to the numbers
-    int m_fittedNumberLength = 0;
 };
