@@ -83,6 +83,8 @@ public:
 
     // The note shown, once per reach, when the table is at its record limit.
     static QString limitReachedText(qint32 limit);
+    // Said when restored rows leave no larger number for the rows after them.
+    static QString numbersUsedUpText();
 
 private:
     void setRecordLimit(QAction *item, qint32 limit);
@@ -95,6 +97,8 @@ private:
     void sayLimitReached();
     void showJournalNotice(const QString &reason);
     void restoreLeftovers(std::vector<RecordJournal::Leftover> &leftovers);
+    // Removes the old journals whose rows this run holds unsaved: they were saved or dropped.
+    void dropHeldLeftovers();
 
     Controls m_controls;
     RecordState &m_state;
@@ -106,6 +110,9 @@ private:
     TableRecorder m_rules {m_table, m_state.counters, m_state.SampleCountdown};
     bool m_unsaved = false;
     RecordJournal m_journal {u"meterlink"_qs};
+    // Old journals whose rows could not be kept in m_journal: held locked, so no other run
+    // offers them, until their rows are saved or dropped.
+    std::vector<RecordJournal::Leftover> m_heldLeftovers;
     int m_numberColumnWidth = 0; // as designed: the least the "No" column is given
     int m_fittedNumberWidth = 0; // the width last fitted to the numbers
     int m_fittedNumberLength = 0;

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -317,7 +318,14 @@ bool RecordJournal::open()
     }
     m_lastSync = steadyMs();
     m_unsynced = true;
-    m_writer = std::make_unique<Writer>(m_fd);
+    try {
+        m_writer = std::make_unique<Writer>(m_fd);
+    } catch (const std::system_error &e) {
+        // No thread to be had (a process or memory limit): no journal, the recording goes on.
+        fail(m_path + u": cannot start the thread that writes it ("_qs
+             + QString::fromLocal8Bit(e.code().message()) + u')');
+        return false;
+    }
     m_timer.start();
     return true;
 }
@@ -376,6 +384,12 @@ void RecordJournal::tick()
     handOver((m_unsynced || m_used > 0) && steadyMs() - m_lastSync >= SyncAfterMs, false);
 }
 
+void RecordJournal::writeWaiting()
+{
+    if (m_used > 0)
+        flush();
+}
+
 void RecordJournal::flush()
 {
     handOver((m_unsynced || m_used > 0) && steadyMs() - m_lastSync >= SyncAfterMs, true);
@@ -384,6 +398,49 @@ void RecordJournal::flush()
 void RecordJournal::sync()
 {
     handOver(true, true);
+}
+
+qint64 RecordJournal::mark()
+{
+    if (m_fd < 0)
+        return 0;
+    handOver(true, true);
+    struct stat st
+    {
+    };
+    return ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+void RecordJournal::rollBack(qint64 mark)
+{
+    if (m_fd < 0)
+        return;
+    // The writer is idle after a failure: nothing it holds reaches the file any more.
+    if (m_writer)
+        m_writer->wait(m_writer->hand("", 0, false));
+    const qint64 keep = std::max<qint64>(mark, qint64(sizeof Header - 1));
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) == 0 && st.st_size > keep && ::ftruncate(m_fd, keep) == 0)
+        ::fdatasync(m_fd);
+}
+
+qsizetype RecordJournal::rowsInFile() const
+{
+    if (m_path.isEmpty())
+        return 0;
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    qsizetype lines = 0;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        lines += std::count(buffer, buffer + n, '\n');
+    ::close(fd);
+    return std::max<qsizetype>(0, lines - 1);
 }
 
 void RecordJournal::fail(const QString &reason)
@@ -448,6 +505,16 @@ bool RecordJournal::read(ReadingTable &table, const QString &path, QString *erro
         return false;
     }
     return true;
+}
+
+bool RecordJournal::isHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 RecordJournal::Leftover::Leftover(QString path, int fd, qsizetype rows, QDateTime modified)
@@ -515,16 +582,19 @@ std::vector<RecordJournal::Leftover> RecordJournal::findLeftovers(const QString 
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
         const QByteArray encoded = QFile::encodeName(path);
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        // Never waits in the open (a FIFO) and never follows a link (to /dev/zero, or to
+        // someone else's file): only a regular file of the user's own is a journal.
+        const int fd = ::open(encoded.constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held
         {
         }, named {};
         // Locked by a running process; or removed or replaced before the lock was ours.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0
-            || ::stat(encoded.constData(), &named) != 0 || held.st_ino != named.st_ino
-            || held.st_dev != named.st_dev) {
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
+            || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(encoded.constData(), &named) != 0
+            || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
             ::close(fd);
             continue;
         }

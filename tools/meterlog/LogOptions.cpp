@@ -150,7 +150,8 @@ bool parseRecover(const QCommandLineParser &parser, LogOptions &o, QString *erro
     o.convertOut = positional.front();
     if (o.convertIn.isEmpty() || o.convertOut.isEmpty())
         return fail(error, u"--recover wants non-empty file names"_qs);
-    return true;
+    return distinctFiles({{u"--recover's JOURNAL"_qs, o.convertIn}, {u"OUT"_qs, o.convertOut}},
+                         error);
 }
 
 bool parseSource(const QCommandLineParser &parser, LogOptions &o, QString *error)

@@ -48,6 +48,9 @@ private:
     // Where the rows go when --out cannot take them: beside the journal. Empty when that fails
     // too.
     QString writeFallback();
+    // Where the rows are kept when no file took them: the journal, or as far as it got and a
+    // file beside it for the rest; or how many are lost.
+    void sayWhereRowsAreKept();
     void showStatus();
     void clearStatus();
     // A message on standard error, clear of the status line.
