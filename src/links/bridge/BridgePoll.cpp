@@ -2,6 +2,8 @@
 
 #include "links/bridge/BridgeLibrary.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -40,14 +42,24 @@ struct BridgePoll::Shared
     std::uint8_t XpressByte = 0;
     bool reading = false;
     quint32 session = 0;
-    bool failing = false; // the reads since failingSince all failed
-    bool failingReported = false;
-    Clock::time_point failingSince;
+    // The read's own buffer, far larger than the one byte asked for: a library that places more
+    // writes into memory of its own, and is found out by the bytes after the first.
+    std::array<std::uint8_t, ReadBufferSize> buffer {};
 
-    // Worker: queues an event and wakes the owner when the queue was empty.
+    // Silence, under the lock: told by the time since the last byte, by the worker after a
+    // failed read or by the owner (checkSilence) while a read does not return at all.
+    bool watching = false; // reading an open bridge
+    Clock::time_point lastByte;
+    bool silenceReported = false;
+
+    // Queues an event and wakes the owner when the queue was empty.
     void post(Event &&event)
     {
         std::lock_guard guard(lock);
+        postLocked(std::move(event));
+    }
+    void postLocked(Event &&event)
+    {
         if (event.kind == Event::Kind::Frame && events.size() >= MaxQueuedEvents)
             return;
         event.session = session;
@@ -114,8 +126,12 @@ void BridgePoll::Shared::usb_dll()
         }
     }
     reading = result.opened();
-    failing = false;
-    failingReported = false;
+    {
+        std::lock_guard guard(lock);
+        watching = reading;
+        lastByte = Clock::now();
+        silenceReported = false;
+    }
     Event event;
     event.kind = Event::Kind::Open;
     event.open = result;
@@ -125,6 +141,10 @@ void BridgePoll::Shared::usb_dll()
 void BridgePoll::Shared::close()
 {
     reading = false;
+    {
+        std::lock_guard guard(lock);
+        watching = false;
+    }
     if (!XpressOpenTried)
         return;
     f.SI_Close(XpressHandle);
@@ -134,27 +154,51 @@ void BridgePoll::Shared::close()
 
 bool BridgePoll::Shared::readOnce()
 {
+    constexpr std::uint8_t Unwritten = 0xA5;
+    constexpr std::size_t Watched = 64;
+    std::fill(buffer.begin() + 1, buffer.begin() + 1 + Watched, Unwritten);
     std::uint32_t returned = 0;
-    if (f.SI_Read(XpressHandle, &XpressByte, 1, &returned, nullptr) != 0) {
-        const Clock::time_point now = Clock::now();
-        if (!failing) {
-            failing = true;
-            failingSince = now;
-        } else if (!failingReported
-                   && now - failingSince >= std::chrono::milliseconds(timings.failingAfterMs)) {
-            failingReported = true;
+    const SiStatus status = f.SI_Read(XpressHandle, buffer.data(), 1, &returned, nullptr);
+    const auto past = std::find_if(buffer.begin() + 1, buffer.begin() + 1 + Watched,
+                                   [](std::uint8_t b) { return b != Unwritten; });
+    if (returned > 1 || past != buffer.begin() + 1 + Watched) {
+        // The library broke the call's terms: what it read cannot be trusted, and reading on
+        // would hand it the next buffer to overrun.
+        reading = false;
+        {
+            std::lock_guard guard(lock);
+            watching = false;
+        }
+        Event event;
+        event.kind = Event::Kind::LibraryFault;
+        event.frame = returned > 1
+            ? u"the bridge library returned %1 bytes from a read of 1"_qs.arg(returned)
+            : u"the bridge library wrote more than the 1 byte a read asked for"_qs;
+        post(std::move(event));
+        return false;
+    }
+    XpressByte = buffer[0];
+    const Clock::time_point now = Clock::now();
+    if (status != 0) {
+        std::lock_guard guard(lock);
+        if (!silenceReported
+            && now - lastByte >= std::chrono::milliseconds(timings.failingAfterMs)) {
+            silenceReported = true;
             Event event;
             event.kind = Event::Kind::Failing;
-            post(std::move(event));
+            postLocked(std::move(event));
         }
         return false;
     }
-    failing = false;
-    if (failingReported) {
-        failingReported = false;
-        Event event;
-        event.kind = Event::Kind::Back;
-        post(std::move(event));
+    {
+        std::lock_guard guard(lock);
+        lastByte = now;
+        if (silenceReported) {
+            silenceReported = false;
+            Event event;
+            event.kind = Event::Kind::Back;
+            postLocked(std::move(event));
+        }
     }
     const BridgeStep step = assembler.read(XpressByte);
     if (step.frame) {
@@ -213,6 +257,7 @@ BridgePoll::BridgePoll(const SiUsbXpFunctions &functions, Timings timings)
 {
     m_shared->f = functions;
     m_shared->timings = timings;
+    m_timings = timings;
 }
 
 BridgePoll::~BridgePoll()
@@ -280,6 +325,24 @@ std::vector<BridgePoll::Event> BridgePoll::takeEvents()
     std::lock_guard guard(m_shared->lock);
     taken.swap(m_shared->events);
     return taken;
+}
+
+int BridgePoll::checkSilence()
+{
+    Shared &s = *m_shared;
+    std::lock_guard guard(s.lock);
+    if (!s.watching || s.silenceReported)
+        return -1;
+    const auto quiet
+        = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.lastByte);
+    if (quiet.count() < s.timings.failingAfterMs)
+        return int(s.timings.failingAfterMs - quiet.count());
+    // A read that has not returned for that long: the library blocks.
+    s.silenceReported = true;
+    Event event;
+    event.kind = Event::Kind::Failing;
+    s.postLocked(std::move(event));
+    return -1;
 }
 
 bool BridgePoll::waitForEvents(int ms)

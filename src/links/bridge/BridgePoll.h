@@ -14,7 +14,8 @@ struct SiUsbXpFunctions;
 
 struct BridgePollTimings
 {
-    // Reads that fail for this long in a row are reported once as Failing.
+    // No byte for this long (reads that fail, or one that does not return) is reported once as
+    // Failing.
     int failingAfterMs = 3000;
     // The pause after a failed read, the poll period a timer would have had.
     int retryPauseMs = 10;
@@ -56,8 +57,9 @@ public:
         enum class Kind : quint8 {
             Open, // `open` holds the open sequence's outcome
             Frame, // `frame` completed; `accepted` when it is to be decoded
-            Failing, // every read has failed for Timings::failingAfterMs
+            Failing, // no byte for Timings::failingAfterMs, whether reads fail or block
             Back, // a read succeeded again after Failing
+            LibraryFault, // the library placed more than asked (`frame` says what); reading ended
         };
         Kind kind = Kind::Open;
         quint32 session = 0; // the start() it belongs to
@@ -71,6 +73,8 @@ public:
     static constexpr int ShutDownWaitMs = 2000;
     // Completed frames held for the owner beyond which new ones are dropped (a stalled owner).
     static constexpr int MaxQueuedEvents = 100000;
+    // The buffer each one-byte read is given.
+    static constexpr std::size_t ReadBufferSize = 4096;
 
     // The functions must stay callable while the worker may run (BridgeLibrary never unloads).
     explicit BridgePoll(const SiUsbXpFunctions &functions, Timings timings = {});
@@ -94,6 +98,11 @@ public:
     bool shutDown(int waitMs);
 
     std::vector<Event> takeEvents();
+    // For the owner, while reading: queues Failing when no byte has come for
+    // Timings::failingAfterMs (a read that never returns tells nothing itself). Returns the
+    // milliseconds until the next check is due, or -1 when none is (not reading, or told).
+    int checkSilence();
+    const Timings &timings() const { return m_timings; }
     // Waits up to `ms` for an event; true when one is queued.
     bool waitForEvents(int ms);
 
@@ -102,6 +111,7 @@ private:
     static void run(const std::shared_ptr<Shared> &shared);
 
     std::shared_ptr<Shared> m_shared;
+    Timings m_timings;
     std::thread m_thread;
     quint32 m_session = 0;
     bool m_threadStarted = false;
