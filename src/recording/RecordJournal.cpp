@@ -127,6 +127,29 @@ char *putText(char *out, const QString &text)
     return out;
 }
 
+// What is wrong with a journal line (without its line feed), or empty when nothing is: it ends
+// in CR, has the eight parts and no control character, as the writer makes it.
+QString lineDamage(QByteArrayView line)
+{
+    if (!line.endsWith('\r'))
+        return u"does not end in CR LF"_qs;
+    line.chop(1);
+    qsizetype tabs = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == '\t') {
+            ++tabs;
+        } else if (c < 0x20 || c == 0x7F) {
+            return u"holds the control character 0x%1 at byte %2"_qs
+                .arg(uint(c), 2, 16, QChar(u'0'))
+                .arg(i + 1);
+        }
+    }
+    if (tabs != 7)
+        return u"has %1 parts instead of 8"_qs.arg(tabs + 1);
+    return {};
+}
+
 } // namespace
 
 // Writes what the recording thread hands over, in order, and syncs when asked. The first failure
@@ -491,20 +514,37 @@ bool RecordJournal::read(ReadingTable &table, const QString &path, QString *erro
     QByteArray bytes;
     if (!FileScanning::readWholeFile(path, bytes, error))
         return false;
-    // Only whole lines: the last may have been cut off by the end of the process.
-    const qsizetype end = bytes.lastIndexOf('\n');
-    if (end < 0) {
+    const auto damaged = [&](qsizetype line, const QString &reason) {
         if (error)
-            *error = u"Could not read "_qs + path + u": it holds no journal line"_qs;
+            *error = path + u": line "_qs + QString::number(line) + u' ' + reason;
         return false;
+    };
+    const QByteArrayView header(Header, qsizetype(sizeof Header - 1));
+    if (!bytes.startsWith(header))
+        return damaged(1,
+                       u"is not the journal's header: the file is no journal, or its start is "
+                       "damaged"_qs);
+    // Every line as the journal writes it, up to the first that is not; a last line cut short
+    // (the process died while writing it) is left out.
+    qsizetype sound = header.size();
+    qsizetype line = 1;
+    QString damage;
+    for (qsizetype at = sound;;) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            break;
+        ++line;
+        damage = lineDamage(QByteArrayView(bytes.constData() + at, end - at));
+        if (!damage.isEmpty())
+            break;
+        at = sound = end + 1;
     }
-    bytes.truncate(end + 1);
-    if (!TableFiles::readText(table, bytes, error)) {
+    if (!TableFiles::readText(table, QByteArrayView(bytes.constData(), sound), error)) {
         if (error)
             *error = path + u": "_qs + *error;
         return false;
     }
-    return true;
+    return damage.isEmpty() || damaged(line, damage);
 }
 
 bool RecordJournal::isHeld(const QString &path)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestJournalWindow : public QObject
 {
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void unwritableJournalKeepsRecording();
     void restoreOntoAFullDiskKeepsTheOldJournal();
     void restoredNumbersAtTheLargestDoNotWrap();
+    void startUpPassesOverWhatIsNoJournal();
 
 private:
     std::unique_ptr<QTemporaryDir> m_state;
@@ -314,6 +317,28 @@ void TestJournalWindow::restoredNumbersAtTheLargestDoNotWrap()
     QCOMPARE(recorder.table().rowCount(), 4);
     for (qsizetype i = 2; i < 4; ++i)
         QCOMPARE(recorder.table().row(i).no, std::optional<qint32>(2147483647));
+}
+
+// A FIFO and a link to /dev/zero named as journals: the window starts, asks about the true
+// journal alone, and leaves them be.
+void TestJournalWindow::startUpPassesOverWhatIsNoJournal()
+{
+    leaveJournal({row(1, u"1.000"_qs), row(2, u"2.000"_qs)});
+    QVERIFY(QDir().mkpath(folder()));
+    const QByteArray fifo
+        = QFile::encodeName(folder() + u"/20260101-000000.000-1-meterlink.journal"_qs);
+    const QByteArray zero
+        = QFile::encodeName(folder() + u"/20260101-000000.000-2-meterlink.journal"_qs);
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QCOMPARE(::symlink("/dev/zero", zero.constData()), 0);
+
+    TestWindow t;
+    t.prompts.questionAnswers << false;
+    QTRY_COMPARE(t.prompts.texts(u"question"_qs).size(), 1);
+    QVERIFY2(t.prompts.texts(u"question"_qs).front().contains(u" 2 rows"_qs),
+             qPrintable(t.prompts.texts(u"question"_qs).front()));
+    QCOMPARE(fileKind(QFile::decodeName(fifo)), u"FIFO"_qs);
+    QCOMPARE(fileKind(QFile::decodeName(zero)), u"link"_qs);
 }
 
 QTEST_MAIN(TestJournalWindow)

@@ -3,6 +3,7 @@
 // The real executable on real files.
 
 #include "MeterlogProcess.h"
+#include "Pty.h"
 #include "recording/RecordJournal.h"
 #include "support/FileTargets.h"
 
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void outputFifoWithoutReader();
     void recoverLeavesAJournalAlone_data();
     void recoverLeavesAJournalAlone();
+    void tooManyOpenFiles();
 };
 
 namespace {
@@ -60,6 +62,24 @@ struct JournalRun
         return paths;
     }
 };
+
+// meterlog run with at most `files` descriptors open at once.
+MeterlogResult runWithFileLimit(int files, const QStringList &arguments,
+                                const QProcessEnvironment &environment)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.setChildProcessModifier([files] {
+        const rlimit limit {rlim_t(files), rlim_t(files)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    p.start(meterlogPath(), arguments);
+    MeterlogResult result;
+    result.finished = p.waitForFinished(60'000) && p.exitStatus() == QProcess::NormalExit;
+    result.exitCode = p.exitCode();
+    result.err = p.readAllStandardError();
+    return result;
+}
 
 QStringList journalRows(const QString &path)
 {
@@ -225,6 +245,43 @@ void TestMeterlogJournal::recoverLeavesAJournalAlone()
     QCOMPARE(readFile(path), before);
     if (out != path)
         QVERIFY(!QFile::exists(out));
+}
+
+// Short of file descriptors, from none to enough: a port that cannot be opened for that is not
+// said to be in use by another program, and a replay's rows reach --out whenever the run gets
+// as far as recording them (the capture is closed before the final save).
+void TestMeterlogJournal::tooManyOpenFiles()
+{
+    JournalRun run;
+    QVERIFY(writeFile(run.from, capture(200)));
+    Pty pty;
+    QVERIFY(pty.isOpen());
+    int portShort = 0;
+    int replayed = 0;
+    for (int files = 4; files <= 16; ++files) {
+        const MeterlogResult port = runWithFileLimit(
+            files, {u"--port"_qs, pty.slavePath(), u"--duration"_qs, u"1"_qs}, run.environment());
+        QVERIFY(port.finished);
+        const QString portErr = QString::fromLocal8Bit(port.err);
+        QVERIFY2(!portErr.contains(u"in use by another program"_qs), qPrintable(portErr));
+        if (port.exitCode == 3) {
+            QVERIFY2(portErr.contains(u"Too many open files"_qs), qPrintable(portErr));
+            ++portShort;
+        }
+
+        const QString out = run.dir.filePath(u"rows-%1.xml"_qs.arg(files));
+        const MeterlogResult replay = runWithFileLimit(
+            files, {u"--from"_qs, run.from, u"--out"_qs, out}, run.environment());
+        QVERIFY(replay.finished);
+        if (!replay.err.contains("rows recorded"))
+            continue;
+        ++replayed;
+        QVERIFY2(replay.exitCode == 0, replay.err.constData());
+        const std::optional<ReadingTable> table = loadTable(out);
+        QVERIFY(table && table->rowCount() == 200);
+    }
+    QVERIFY(portShort > 0);
+    QVERIFY(replayed > 0);
 }
 
 QTEST_GUILESS_MAIN(TestMeterlogJournal)
