@@ -284,25 +284,31 @@ void TestMeterlogBridge::blockingReadIsToldAsSilence()
 void TestMeterlogBridge::crashingLibraryLosesNoShownRow_data()
 {
     QTest::addColumn<QByteArray>("script");
-    QTest::newRow("crash in SI_Close") << QByteArray(lines(19) + "crash SI_Close\n");
+    QTest::addColumn<bool>("stop"); // stopped by a signal once the rows are shown
+    // Stopped as soon as the rows are shown: they are not yet in the journal by its tick.
+    QTest::newRow("crash in SI_Close") << QByteArray(lines(19) + "crash SI_Close\n") << true;
     // The reads that fail pause 10 ms each: the rows are shown before the crash.
     QTest::newRow("crash in a read")
-        << QByteArray(lines(19) + QByteArray("fail 4\n").repeated(30) + "crash SI_Read\n");
+        << QByteArray(lines(19) + QByteArray("fail 4\n").repeated(30) + "crash SI_Read\n") << false;
 }
 
 // The library ends the process; every row a --json line called recorded is in the journal.
 void TestMeterlogBridge::crashingLibraryLosesNoShownRow()
 {
     QFETCH(QByteArray, script);
+    QFETCH(bool, stop);
     BridgeRun run;
     QVERIFY(writeFile(run.script, script));
     QProcessEnvironment env = run.environment();
     const QString state = run.dir.filePath(u"state"_qs);
     env.insert(u"XDG_STATE_HOME"_qs, state);
-    LiveMeterlog meterlog({u"--bridge"_qs, u"--json"_qs, u"--duration"_qs, u"2"_qs, u"--out"_qs,
-                           run.dir.filePath(u"rows.xml"_qs)},
-                          env);
+    LiveMeterlog meterlog(
+        {u"--bridge"_qs, u"--json"_qs, u"--out"_qs, run.dir.filePath(u"rows.xml"_qs)}, env);
     QVERIFY(meterlog.started());
+    if (stop) {
+        QTRY_COMPARE_WITH_TIMEOUT(meterlog.recorded().size(), 19, 10'000);
+        meterlog.process().terminate();
+    }
     QVERIFY(!meterlog.finish()); // it crashed
     QStringList shown;
     for (const QJsonObject &o : meterlog.recorded())
