@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 
 class TestMeterlogBridge : public QObject
 {
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void libraryThatWritesTooMuch_data();
     void libraryThatWritesTooMuch();
     void randomStatuses();
+    void noThreadForTheBridge();
 };
 
 namespace {
@@ -371,6 +373,27 @@ void TestMeterlogBridge::randomStatuses()
     QVERIFY2(result.err.contains("rows recorded"), result.err.constData());
     QCOMPARE(run.calls().last(), u"SI_Close"_qs);
     QCOMPARE(run.errors(), QStringList());
+}
+
+// No thread of the size asked can be started (the stack limit is far beyond the memory): the
+// open fails with that reason, and nothing of the library is called.
+void TestMeterlogBridge::noThreadForTheBridge()
+{
+    BridgeRun run;
+    QVERIFY(writeFile(run.script, lines(3)));
+    QProcess p;
+    p.setProcessEnvironment(run.environment());
+    p.setChildProcessModifier([] {
+        const rlimit huge {rlim_t(1) << 46, rlim_t(1) << 46};
+        setrlimit(RLIMIT_STACK, &huge);
+    });
+    p.start(meterlogPath(), {u"--bridge"_qs});
+    QVERIFY(p.waitForFinished(60'000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 3);
+    QVERIFY2(err.contains(u"no thread could be started to read it"_qs), qPrintable(err));
+    QCOMPARE(run.calls(), QStringList());
 }
 
 QTEST_MAIN(TestMeterlogBridge)

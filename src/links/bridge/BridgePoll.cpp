@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -94,6 +95,9 @@ QString BridgePoll::OpenResult::message() const
         return u"The USB bridge cable could not be opened (status %1)."_qs.arg(status);
     case Outcome::BaudRateFailed:
         return u"The USB bridge cable did not take 9600 bit/s (status %1)."_qs.arg(status);
+    case Outcome::NoThread:
+        return u"The USB bridge cable cannot be read: no thread could be started to read it "
+               "(%1)."_qs.arg(reason);
     }
     return {};
 }
@@ -282,8 +286,20 @@ quint32 BridgePoll::start()
         m_shared->changed.notify_all();
     }
     if (!m_threadStarted) {
-        m_threadStarted = true;
-        m_thread = std::thread(&BridgePoll::run, m_shared);
+        try {
+            m_thread = std::thread(&BridgePoll::run, m_shared);
+            m_threadStarted = true;
+        } catch (const std::system_error &e) {
+            // A process or memory limit: the open fails with the reason, as any other would.
+            std::lock_guard guard(m_shared->lock);
+            m_shared->orders.clear();
+            m_shared->session = m_session;
+            Event event;
+            event.kind = Event::Kind::Open;
+            event.open.outcome = OpenResult::Outcome::NoThread;
+            event.open.reason = QString::fromLocal8Bit(e.code().message());
+            m_shared->postLocked(std::move(event));
+        }
     }
     return m_session;
 }

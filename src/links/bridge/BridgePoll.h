@@ -42,10 +42,12 @@ public:
             SeveralBridges, // the count was more than 1
             OpenFailed, // SI_Open returned `status`
             BaudRateFailed, // SI_SetBaudRate returned `status`
+            NoThread, // the worker could not be started (`reason` says why); nothing was called
         };
         Outcome outcome = Outcome::NoBridge;
         quint32 count = 0; // the bridges SI_GetNumDevices reported
         SiStatus status = 0; // of the call that failed (SI_GetNumDevices for NoBridge)
+        QString reason; // the system's, for NoThread
 
         bool opened() const { return outcome == Outcome::Opened; }
         // For the user: which of the failures it was, with the status where there is one.
