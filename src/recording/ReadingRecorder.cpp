@@ -21,6 +21,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -186,10 +187,11 @@ void ReadingRecorder::restoreLeftovers(std::vector<RecordJournal::Leftover> &lef
         // are saved or dropped, and this journal gives back what it took of them.
         m_journal.rollBack(before);
         QStringList kept;
-        for (auto *group : {&copied, &damaged}) {
+        for (auto [group, held] :
+             {std::pair {&copied, &m_heldLeftovers}, std::pair {&damaged, &m_heldDamaged}}) {
             for (RecordJournal::Leftover &l : *group) {
                 kept.append(l.path());
-                m_heldLeftovers.push_back(std::move(l));
+                held->push_back(std::move(l));
             }
         }
         m_prompts.notice(m_controls.dialogParent,
@@ -226,6 +228,10 @@ void ReadingRecorder::dropHeldLeftovers()
     for (RecordJournal::Leftover &l : m_heldLeftovers)
         l.remove();
     m_heldLeftovers.clear();
+    // What followed the damage was never restored: kept for whoever wants to look.
+    for (RecordJournal::Leftover &l : m_heldDamaged)
+        l.setAside();
+    m_heldDamaged.clear();
 }
 
 void ReadingRecorder::setRecordLimit(QAction *item, qint32 limit)

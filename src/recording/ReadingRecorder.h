@@ -97,7 +97,7 @@ private:
     void sayLimitReached();
     void showJournalNotice(const QString &reason);
     void restoreLeftovers(std::vector<RecordJournal::Leftover> &leftovers);
-    // Removes the old journals whose rows this run holds unsaved: they were saved or dropped.
+    // Lets the old journals go whose rows this run holds unsaved: they were saved or dropped.
     void dropHeldLeftovers();
 
     Controls m_controls;
@@ -113,6 +113,7 @@ private:
     // Old journals whose rows could not be kept in m_journal: held locked, so no other run
     // offers them, until their rows are saved or dropped.
     std::vector<RecordJournal::Leftover> m_heldLeftovers;
+    std::vector<RecordJournal::Leftover> m_heldDamaged; // set aside, not removed, when dropped
     int m_numberColumnWidth = 0; // as designed: the least the "No" column is given
     int m_fittedNumberWidth = 0; // the width last fitted to the numbers
     int m_fittedNumberLength = 0;

@@ -165,7 +165,9 @@ bool BridgePoll::Shared::readOnce()
     const SiStatus status = f.SI_Read(XpressHandle, buffer.data(), 1, &returned, nullptr);
     const auto past = std::find_if(buffer.begin() + 1, buffer.begin() + 1 + Watched,
                                    [](std::uint8_t b) { return b != Unwritten; });
-    if (returned > 1 || past != buffer.begin() + 1 + Watched) {
+    // The count is looked at only beside a success: a failed read's count means nothing.
+    const bool overCount = status == 0 && returned > 1;
+    if (overCount || past != buffer.begin() + 1 + Watched) {
         // The library broke the call's terms: what it read cannot be trusted, and reading on
         // would hand it the next buffer to overrun.
         reading = false;
@@ -175,13 +177,12 @@ bool BridgePoll::Shared::readOnce()
         }
         Event event;
         event.kind = Event::Kind::LibraryFault;
-        event.frame = returned > 1
+        event.frame = overCount
             ? u"the bridge library returned %1 bytes from a read of 1"_qs.arg(returned)
             : u"the bridge library wrote more than the 1 byte a read asked for"_qs;
         post(std::move(event));
         return false;
     }
-    XpressByte = buffer[0];
     const Clock::time_point now = Clock::now();
     if (status != 0) {
         std::lock_guard guard(lock);
@@ -194,6 +195,7 @@ bool BridgePoll::Shared::readOnce()
         }
         return false;
     }
+    XpressByte = buffer[0];
     {
         std::lock_guard guard(lock);
         lastByte = now;
