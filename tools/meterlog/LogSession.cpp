@@ -8,6 +8,7 @@
 #include "links/replay/ReplaySource.h"
 #include "recording/TableFiles.h"
 #include "support/LocaleTexts.h"
+#include "support/ReadingBatch.h"
 #include "support/SafeFileWriter.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -243,19 +245,19 @@ void LogSession::onFrame(const QString &frame, FrameFeed::Outcome outcome,
 {
     const TimeOfDay &clock = m_feed.clock();
     if (m_options.json && !m_stdoutBroken) {
-        // A line that says "recorded" promises a row that a crash a moment later keeps.
-        m_journal.writeWaiting();
         switch (outcome) {
         case FrameFeed::Outcome::Dropped:
-            writeJson(FrameJson::dropped(clock, frame));
+            m_jsonWaiting += FrameJson::dropped(clock, frame);
             break;
         case FrameFeed::Outcome::Decoded:
-            writeJson(FrameJson::reading(clock, frame, m_sequence));
+            m_jsonWaiting += FrameJson::reading(clock, frame, m_sequence);
             break;
         case FrameFeed::Outcome::Failed:
-            writeJson(FrameJson::failure(clock, frame, *failure, m_sequence));
+            m_jsonWaiting += FrameJson::failure(clock, frame, *failure, m_sequence);
             break;
         }
+        // The lines of the frames that came together go out together, at the batch's end.
+        ReadingBatch::atEnd(this, [this] { writeJsonWaiting(); });
     }
     if (outcome == FrameFeed::Outcome::Decoded && m_statusOnTerminal) {
         const Reading &r = m_sequence.reading();
@@ -267,6 +269,18 @@ void LogSession::onFrame(const QString &frame, FrameFeed::Outcome outcome,
         say(u"the limit of "_qs + QString::number(c.RecordLimit)
             + u" rows is reached; further readings are not recorded"_qs);
     }
+}
+
+void LogSession::writeJsonWaiting()
+{
+    if (m_jsonWaiting.isEmpty())
+        return;
+    // A line that says "recorded" promises a row that a crash a moment later keeps: the rows
+    // are in the journal's file before their lines are out.
+    m_journal.writeWaiting();
+    const QByteArray lines = std::exchange(m_jsonWaiting, {});
+    if (!m_stdoutBroken)
+        writeJson(lines);
 }
 
 void LogSession::writeJson(const QByteArray &line)
@@ -306,6 +320,7 @@ void LogSession::finish(int exitCode)
     m_tick.stop();
     m_statusTimer.stop();
     m_durationTimer.stop();
+    writeJsonWaiting();
     // The rows are on the disk before anything risky: a library that crashes as it closes the
     // device, an output that never takes its bytes.
     m_journal.sync();

@@ -41,6 +41,8 @@ private:
     void shutDownSource();
     void onFrame(const QString &frame, FrameFeed::Outcome outcome, const ConversionError *failure);
     void writeJson(const QByteArray &line);
+    // The --json lines of the frames so far, once their rows are in the journal's file.
+    void writeJsonWaiting();
     void writeCapture(QByteArrayView bytes);
     void onStopSignal(int signal);
     void finish(int exitCode);
@@ -73,4 +75,5 @@ private:
     bool m_limitNoted = false;
     bool m_finished = false;
     QString m_lastReading;
+    QByteArray m_jsonWaiting; // --json lines not yet written
 };
