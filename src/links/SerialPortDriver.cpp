@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <algorithm>
+#include <iterator>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -18,12 +20,14 @@ namespace {
 // is given up all the same: it keeps saying it has input and never gives any.
 constexpr int EmptyReadLimit = 1000;
 
-// The port's open takes two descriptors (its lock file and the device); Qt reports a lock file it
-// could not make as a port in use. The system's reason when no two are to be had, else empty.
+// The port's open takes descriptors (its lock file, the device, and what Qt sets up around
+// them), and a step that finds none left is reported as something else: Qt says a lock file it
+// could not make is a port in use. The system's reason when a few are not to be had, else empty.
 QString descriptorShortage()
 {
 #ifdef Q_OS_UNIX
-    int fds[2] = {-1, -1};
+    int fds[8];
+    std::fill(std::begin(fds), std::end(fds), -1);
     int error = 0;
     for (int &fd : fds) {
         fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -252,6 +252,11 @@ void TestMeterlogJournal::recoverLeavesAJournalAlone()
 // as far as recording them (the capture is closed before the final save).
 void TestMeterlogJournal::tooManyOpenFiles()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers check memory through pipes of their own: out of descriptors, they report
+    // faults that are not there (an "invalid vptr") and end the program.
+    QSKIP("the sanitizers need file descriptors of their own");
+#endif
     JournalRun run;
     QVERIFY(writeFile(run.from, capture(200)));
     Pty pty;
