@@ -21,6 +21,10 @@ BridgeLink::BridgeLink(const Controls &controls, FrameSink &sink, Prompts &promp
         [this](const QString &frame, bool accepted) { m_sink.take(frame, accepted); });
     connect(&m_source, &MeterSource::opened, this, [this] { m_links.starting(this); });
     connect(&m_source, &MeterSource::openFailed, this, &BridgeLink::refuse);
+    // Only a library that breaks a call's terms loses the bridge: it is not read again.
+    connect(&m_source, &MeterSource::lost, this, [this](const QString &reason) {
+        refuse(u"Reading the USB bridge cable stopped: "_qs + reason + u'.');
+    });
     connect(&m_source, &MeterSource::stalled, this, [this] {
         m_watchdog.linkLost();
         m_controls.USB->setToolTip(

@@ -4,9 +4,13 @@
 
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <algorithm>
+#include <iterator>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -15,6 +19,32 @@ namespace {
 // Empty reads in a row, with no byte between them, after which a device that still looks present
 // is given up all the same: it keeps saying it has input and never gives any.
 constexpr int EmptyReadLimit = 1000;
+
+// The port's open takes descriptors (its lock file, the device, and what Qt sets up around
+// them), and a step that finds none left is reported as something else: Qt says a lock file it
+// could not make is a port in use. The system's reason when a few are not to be had, else empty.
+QString descriptorShortage()
+{
+#ifdef Q_OS_UNIX
+    int fds[8];
+    std::fill(std::begin(fds), std::end(fds), -1);
+    int error = 0;
+    for (int &fd : fds) {
+        fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (const int fd : fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (error == EMFILE || error == ENFILE)
+        return QString::fromLocal8Bit(std::strerror(error));
+#endif
+    return {};
+}
 } // namespace
 
 SerialPortDriver::SerialPortDriver(PortNames &portNames, QObject *parent)
@@ -87,6 +117,11 @@ bool SerialPortDriver::OpenPort()
         if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path)) {
             failOpen(OpenFailure::NotFound,
                      u"the device does not exist (is the cable plugged in?)."_qs);
+        } else if (const QString shortage = descriptorShortage(); !shortage.isEmpty()) {
+            failOpen(OpenFailure::Other,
+                     shortage
+                         + u" (the limit of open files is reached; raise it with \"ulimit -n\" "
+                           "or close files)."_qs);
         } else if (error == QSerialPort::PermissionError) {
 #ifdef Q_OS_UNIX
             const bool mayAccess = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;

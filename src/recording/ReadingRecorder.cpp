@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 ReadingRecorder::ReadingRecorder(const Controls &controls, RecordState &state, Prompts &prompts,
                                  Clock &clock, ChartControl &chart)
@@ -49,12 +51,14 @@ QString ReadingRecorder::limitReachedText(qint32 limit)
 ReadingRecorder::~ReadingRecorder()
 {
     m_journal.discard();
+    dropHeldLeftovers();
 }
 
 void ReadingRecorder::markSaved()
 {
     m_unsaved = false;
     m_journal.discard();
+    dropHeldLeftovers();
 }
 
 void ReadingRecorder::showJournalNotice(const QString &reason)
@@ -96,6 +100,12 @@ void ReadingRecorder::restoreLeftovers(std::vector<RecordJournal::Leftover> &lef
 {
     RecordCounters &counters = m_state.counters;
     QStringList unreadable;
+    // An old journal goes only once its rows are on the disk in this run's own; until then this
+    // file holds none of them, so a crash never offers a row twice.
+    const qint64 before = m_journal.mark();
+    std::vector<RecordJournal::Leftover> copied;
+    std::vector<RecordJournal::Leftover> damaged;
+    qint64 lastNumber = 0;
     for (RecordJournal::Leftover &leftover : leftovers) {
         ReadingTable rows;
         QString error;
@@ -108,22 +118,53 @@ void ReadingRecorder::restoreLeftovers(std::vector<RecordJournal::Leftover> &lef
             if (!stored)
                 break;
             ++counters.RecordedCount;
-            if (row.no && *row.no >= counters.RecordNo)
-                counters.RecordNo = *row.no + 1;
+            if (row.no)
+                lastNumber = std::max<qint64>(lastNumber, *row.no);
         }
         if (rows.rowCount() > 0)
             m_unsaved = true;
         if (!stored)
             break; // memory ran short; the rest stays on disk for a later run
         if (whole) {
-            // The rows are in this run's own journal before the old one goes.
-            m_journal.sync();
-            leftover.remove();
+            copied.push_back(std::move(leftover));
         } else {
+            unreadable.append(error);
+            damaged.push_back(std::move(leftover));
+        }
+    }
+    // The numbers go on after the largest restored, as far as the No field reaches.
+    if (lastNumber >= counters.RecordNo) {
+        if (lastNumber >= std::numeric_limits<qint32>::max()) {
+            counters.RecordNo = std::numeric_limits<qint32>::max();
+            m_prompts.notice(m_controls.dialogParent, numbersUsedUpText());
+        } else {
+            counters.RecordNo = qint32(lastNumber + 1);
+        }
+    }
+    m_journal.sync();
+    if (m_journal.failed()) {
+        // Not safe in this run's journal: the old ones stay as they are, held until the rows
+        // are saved or dropped, and this journal gives back what it took of them.
+        m_journal.rollBack(before);
+        QStringList kept;
+        for (auto [group, held] :
+             {std::pair {&copied, &m_heldLeftovers}, std::pair {&damaged, &m_heldDamaged}}) {
+            for (RecordJournal::Leftover &l : *group) {
+                kept.append(l.path());
+                held->push_back(std::move(l));
+            }
+        }
+        m_prompts.notice(m_controls.dialogParent,
+                         u"The restored rows could not be kept in this run's journal; the "
+                         "journals they came from are kept until the table is saved:\n"_qs
+                             + kept.join(u'\n'));
+    } else {
+        for (RecordJournal::Leftover &l : copied)
+            l.remove();
+        for (size_t i = 0; i < damaged.size(); ++i) {
             // Not offered again with the same rows; kept for whoever wants to look.
-            m_journal.sync();
-            leftover.setAside();
-            unreadable.append(error + u" (kept as "_qs + leftover.path() + u')');
+            damaged[i].setAside();
+            unreadable[qsizetype(i)] += u" (kept as "_qs + damaged[i].path() + u')';
         }
     }
     m_model.rowsAppended();
@@ -133,6 +174,24 @@ void ReadingRecorder::restoreLeftovers(std::vector<RecordJournal::Leftover> &lef
         m_prompts.information(m_controls.dialogParent,
                               u"The rows before a damaged line were restored:\n"_qs
                                   + unreadable.join(u'\n'));
+}
+
+QString ReadingRecorder::numbersUsedUpText()
+{
+    return u"The restored rows are numbered up to %1, the largest number the No column holds; "
+           "rows recorded after them take that number too. Save the table and press New to "
+           "number from 1 again."_qs.arg(std::numeric_limits<qint32>::max());
+}
+
+void ReadingRecorder::dropHeldLeftovers()
+{
+    for (RecordJournal::Leftover &l : m_heldLeftovers)
+        l.remove();
+    m_heldLeftovers.clear();
+    // What followed the damage was never restored: kept for whoever wants to look.
+    for (RecordJournal::Leftover &l : m_heldDamaged)
+        l.setAside();
+    m_heldDamaged.clear();
 }
 
 void ReadingRecorder::setRecordLimit(QAction *item, qint32 limit)
@@ -244,6 +303,7 @@ void ReadingRecorder::RecordNewClick()
     m_state.counters.RecordedCount = 0;
     m_unsaved = false;
     m_journal.discard();
+    dropHeldLeftovers();
     m_rules.clearMemoryFull();
     // The page indicator follows the chart back to its first page.
     m_controls.Bt10->setText(QString::number(m_chart.ClearChart()));
@@ -255,6 +315,7 @@ void ReadingRecorder::createTable()
     m_model.tableReset();
     m_unsaved = false;
     m_journal.discard();
+    dropHeldLeftovers();
 }
 
 void ReadingRecorder::closeTable()

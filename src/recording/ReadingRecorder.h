@@ -88,6 +88,8 @@ public:
 
     // The note shown, once per reach, when the table is at its record limit.
     static QString limitReachedText(qint32 limit);
+    // Said when restored rows leave no larger number for the rows after them.
+    static QString numbersUsedUpText();
 
 private:
     void setRecordLimit(QAction *item, qint32 limit);
@@ -97,6 +99,8 @@ private:
     void sayLimitReached();
     void showJournalNotice(const QString &reason);
     void restoreLeftovers(std::vector<RecordJournal::Leftover> &leftovers);
+    // Lets the old journals go whose rows this run holds unsaved: they were saved or dropped.
+    void dropHeldLeftovers();
 
     Controls m_controls;
     RecordState &m_state;
@@ -109,4 +113,8 @@ private:
     TableRecorder m_rules {m_table, m_state.counters, m_state.SampleCountdown};
     bool m_unsaved = false;
     RecordJournal m_journal {u"meterlink"_qs};
+    // Old journals whose rows could not be kept in m_journal: held locked, so no other run
+    // offers them, until their rows are saved or dropped.
+    std::vector<RecordJournal::Leftover> m_heldLeftovers;
+    std::vector<RecordJournal::Leftover> m_heldDamaged; // set aside, not removed, when dropped
 };

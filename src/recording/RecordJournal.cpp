@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -124,6 +125,29 @@ char *putText(char *out, const QString &text)
     for (char c : bytes)
         *out++ = blank(c);
     return out;
+}
+
+// What is wrong with a journal line (without its line feed), or empty when nothing is: it ends
+// in CR, has the eight parts and no control character, as the writer makes it.
+QString lineDamage(QByteArrayView line)
+{
+    if (!line.endsWith('\r'))
+        return u"does not end in CR LF"_qs;
+    line.chop(1);
+    qsizetype tabs = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == '\t') {
+            ++tabs;
+        } else if (c < 0x20 || c == 0x7F) {
+            return u"holds the control character 0x%1 at byte %2"_qs
+                .arg(uint(c), 2, 16, QChar(u'0'))
+                .arg(i + 1);
+        }
+    }
+    if (tabs != 7)
+        return u"has %1 parts instead of 8"_qs.arg(tabs + 1);
+    return {};
 }
 
 } // namespace
@@ -317,7 +341,14 @@ bool RecordJournal::open()
     }
     m_lastSync = steadyMs();
     m_unsynced = true;
-    m_writer = std::make_unique<Writer>(m_fd);
+    try {
+        m_writer = std::make_unique<Writer>(m_fd);
+    } catch (const std::system_error &e) {
+        // No thread to be had (a process or memory limit): no journal, the recording goes on.
+        fail(m_path + u": cannot start the thread that writes it ("_qs
+             + QString::fromLocal8Bit(e.code().message()) + u')');
+        return false;
+    }
     m_timer.start();
     return true;
 }
@@ -376,6 +407,12 @@ void RecordJournal::tick()
     handOver((m_unsynced || m_used > 0) && steadyMs() - m_lastSync >= SyncAfterMs, false);
 }
 
+void RecordJournal::writeWaiting()
+{
+    if (m_used > 0)
+        flush();
+}
+
 void RecordJournal::flush()
 {
     handOver((m_unsynced || m_used > 0) && steadyMs() - m_lastSync >= SyncAfterMs, true);
@@ -384,6 +421,49 @@ void RecordJournal::flush()
 void RecordJournal::sync()
 {
     handOver(true, true);
+}
+
+qint64 RecordJournal::mark()
+{
+    if (m_fd < 0)
+        return 0;
+    handOver(true, true);
+    struct stat st
+    {
+    };
+    return ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+void RecordJournal::rollBack(qint64 mark)
+{
+    if (m_fd < 0)
+        return;
+    // The writer is idle after a failure: nothing it holds reaches the file any more.
+    if (m_writer)
+        m_writer->wait(m_writer->hand("", 0, false));
+    const qint64 keep = std::max<qint64>(mark, qint64(sizeof Header - 1));
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) == 0 && st.st_size > keep && ::ftruncate(m_fd, keep) == 0)
+        ::fdatasync(m_fd);
+}
+
+qsizetype RecordJournal::rowsInFile() const
+{
+    if (m_path.isEmpty())
+        return 0;
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    qsizetype lines = 0;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        lines += std::count(buffer, buffer + n, '\n');
+    ::close(fd);
+    return std::max<qsizetype>(0, lines - 1);
 }
 
 void RecordJournal::fail(const QString &reason)
@@ -434,20 +514,47 @@ bool RecordJournal::read(ReadingTable &table, const QString &path, QString *erro
     QByteArray bytes;
     if (!FileScanning::readWholeFile(path, bytes, error))
         return false;
-    // Only whole lines: the last may have been cut off by the end of the process.
-    const qsizetype end = bytes.lastIndexOf('\n');
-    if (end < 0) {
+    const auto damaged = [&](qsizetype line, const QString &reason) {
         if (error)
-            *error = u"Could not read "_qs + path + u": it holds no journal line"_qs;
+            *error = path + u": line "_qs + QString::number(line) + u' ' + reason;
         return false;
+    };
+    const QByteArrayView header(Header, qsizetype(sizeof Header - 1));
+    if (!bytes.startsWith(header))
+        return damaged(1,
+                       u"is not the journal's header: the file is no journal, or its start is "
+                       "damaged"_qs);
+    // Every line as the journal writes it, up to the first that is not; a last line cut short
+    // (the process died while writing it) is left out.
+    qsizetype sound = header.size();
+    qsizetype line = 1;
+    QString damage;
+    for (qsizetype at = sound;;) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            break;
+        ++line;
+        damage = lineDamage(QByteArrayView(bytes.constData() + at, end - at));
+        if (!damage.isEmpty())
+            break;
+        at = sound = end + 1;
     }
-    bytes.truncate(end + 1);
-    if (!TableFiles::readText(table, bytes, error)) {
+    if (!TableFiles::readText(table, QByteArrayView(bytes.constData(), sound), error)) {
         if (error)
             *error = path + u": "_qs + *error;
         return false;
     }
-    return true;
+    return damage.isEmpty() || damaged(line, damage);
+}
+
+bool RecordJournal::isHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 RecordJournal::Leftover::Leftover(QString path, int fd, qsizetype rows, QDateTime modified)
@@ -515,16 +622,19 @@ std::vector<RecordJournal::Leftover> RecordJournal::findLeftovers(const QString 
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
         const QByteArray encoded = QFile::encodeName(path);
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        // Never waits in the open (a FIFO) and never follows a link (to /dev/zero, or to
+        // someone else's file): only a regular file of the user's own is a journal.
+        const int fd = ::open(encoded.constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held
         {
         }, named {};
         // Locked by a running process; or removed or replaced before the lock was ours.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0
-            || ::stat(encoded.constData(), &named) != 0 || held.st_ino != named.st_ino
-            || held.st_dev != named.st_dev) {
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
+            || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(encoded.constData(), &named) != 0
+            || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
             ::close(fd);
             continue;
         }

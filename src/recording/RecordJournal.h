@@ -42,11 +42,22 @@ public:
     void setTargetFile(const QString &path) { m_target = path; }
 
     void append(const ReadingTable::Row &row);
+    // Writes the rows waiting now rather than at the next tick, and returns once they are in
+    // the file (a crash of the process no longer loses them); syncs as the tick would.
+    void writeWaiting();
     // Writes what is waiting and returns once it is in the file; syncs when five seconds have
     // passed since the last sync.
     void flush();
     // Writes what is waiting and returns once it is on the disk.
     void sync();
+    // The size of the file once the rows waiting are written and synced; 0 before the first
+    // row. What was written after it can be taken back with rollBack().
+    qint64 mark();
+    // After a failure: cuts the file back to a mark, so that it holds no part of what was
+    // appended after it (rows another file still holds).
+    void rollBack(qint64 mark);
+    // The whole rows the file holds (after a failure, where it stopped).
+    qsizetype rowsInFile() const;
     // The rows were saved or dropped: the file goes.
     void discard();
     // Closes the file and leaves it for a later run to find.
@@ -68,6 +79,8 @@ public:
     // writing it) is left out. False with a reason when the file cannot be read or a line is
     // damaged; the rows before it stay appended.
     static bool read(ReadingTable &table, const QString &path, QString *error = nullptr);
+    // True when a running process holds the journal at path (it is still being written).
+    static bool isHeld(const QString &path);
 
     // A journal left by a run that has ended, held locked while this object lives.
     class Leftover

@@ -4,6 +4,8 @@
 #include "support/LocaleTexts.h"
 #include "support/StrictInt.h"
 
+#include <limits>
+
 namespace RecordStep {
 
 std::optional<ConversionError> reloadCountdown(const QString &intervalText, qint32 &countdown)
@@ -43,7 +45,9 @@ Outcome take(const Reading &r, const RecordSwitches &switches, RecordCounters &c
     row.unit = r.unitText;
     row.autoText = r.autoText;
     row.range = r.recordedRange();
-    ++c.RecordNo;
+    // The last number the No field holds is given again rather than wrapping to negatives.
+    if (c.RecordNo < std::numeric_limits<qint32>::max())
+        ++c.RecordNo;
     return {std::move(row), std::nullopt};
 }
 

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -172,7 +173,9 @@ void SamplingClock::RecallDataTestClick()
     row.value = r.valueText;
     row.nval = qint32(r.numericValue);
     row.time = LocaleTexts::recordTimeText(m_state.RecallTime, m_reading.TimeSeparatorText);
-    row.no = m_state.counters.RecordNo++;
+    row.no = m_state.counters.RecordNo;
+    if (m_state.counters.RecordNo < std::numeric_limits<qint32>::max())
+        ++m_state.counters.RecordNo;
     row.dcAc = r.functionText;
     row.unit = r.unitText;
     row.autoText = r.autoText;

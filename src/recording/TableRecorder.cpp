@@ -41,7 +41,8 @@ void TableRecorder::append(const ReadingTable::Row &row)
     if (!m_table.append(row)) {
         // The row was not stored: it neither counts nor takes a number.
         --m_counters.RecordedCount;
-        --m_counters.RecordNo;
+        if (row.no && *row.no < m_counters.RecordNo)
+            --m_counters.RecordNo;
         runShort();
         return;
     }

@@ -1,11 +1,15 @@
 #include "support/SafeFileWriter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -53,6 +57,34 @@ private:
 namespace {
 
 std::optional<uint> followingUserOverride;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A FIFO opened for writing without waiting for ever: a reader has until the deadline to come.
+int openFifo(const QString &path, int waitMs, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        if (errno != ENXIO) {
+            *reason = systemError(errno);
+            return -1;
+        }
+        if (deadline.hasExpired()) {
+            *reason = u"it is a FIFO that nobody read within %1 s"_qs.arg(waitMs / 1000);
+            return -1;
+        }
+        QThread::msleep(50);
+    }
+}
 
 uint followingUser()
 {
@@ -130,6 +162,25 @@ bool SafeFileWriter::open()
     // A device or pipe cannot be replaced by renaming, and replacing the name would not reach
     // it; such a target is written in place.
     m_direct = info.exists() && !info.isFile();
+    struct stat st
+    {
+    };
+    m_fifo = m_direct && ::stat(QFile::encodeName(m_path).constData(), &st) == 0
+        && S_ISFIFO(st.st_mode);
+    if (m_fifo) {
+        QString reason;
+        const int fd = openFifo(m_path, FifoWaitMs, &reason);
+        if (fd < 0)
+            return fail(reason);
+        auto file = std::make_unique<QFile>();
+        if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                        QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return fail(file->errorString());
+        }
+        m_file = std::move(file);
+        return true;
+    }
     // QSaveFile puts its temporary file beside the file a link points to and renames it over
     // that file, so the link stays.
     if (m_direct)
@@ -152,12 +203,39 @@ bool SafeFileWriter::put(QByteArrayView bytes)
 {
     if (!m_file)
         return m_error.isEmpty() ? fail(u"the file was not opened"_qs) : false;
+    if (m_fifo)
+        return putFifo(bytes);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const qint64 n = m_file->write(bytes.data() + done, bytes.size() - done);
         if (n <= 0)
             return fail(m_file->errorString());
         done += qsizetype(n);
+    }
+    return true;
+}
+
+bool SafeFileWriter::putFifo(QByteArrayView bytes)
+{
+    // A reader that stops taking bytes holds the writer up for a while, not for ever.
+    const int fd = m_file->handle();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += qsizetype(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return fail(systemError(errno));
+        pollfd p {fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, FifoWaitMs);
+        if (ready == 0)
+            return fail(u"the reader of the FIFO took nothing for %1 s"_qs.arg(FifoWaitMs / 1000));
+        if (ready < 0 && errno != EINTR)
+            return fail(systemError(errno));
     }
     return true;
 }

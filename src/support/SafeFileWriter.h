@@ -14,6 +14,7 @@ class QIODevice;
 //   replaces it on commit(); until then, and whatever fails, an earlier file stays as it was.
 // - A FIFO, a device (/dev/null, a terminal) or any other file that is not regular is written
 //   straight into and never replaced: a new file under its name would not reach the reader.
+//   A FIFO whose reader does not come, or stops reading, fails the write after FifoWaitMs.
 // - A link in a folder that everyone may write to and that keeps its files to their owners
 //   (sticky, like /tmp) is followed only when it belongs to the user or to the folder's owner,
 //   as the kernel's protected-symlinks rule has it: anyone may plant a link there.
@@ -22,6 +23,8 @@ class QIODevice;
 class SafeFileWriter
 {
 public:
+    static constexpr int FifoWaitMs = 10000;
+
     explicit SafeFileWriter(const QString &path);
     ~SafeFileWriter();
 
@@ -52,11 +55,13 @@ private:
     class Device;
     bool fail(const QString &reason);
     bool put(QByteArrayView bytes);
+    bool putFifo(QByteArrayView bytes);
 
     QString m_path;
     std::unique_ptr<QFileDevice> m_file;
     std::unique_ptr<Device> m_device;
     bool m_direct = false;
+    bool m_fifo = false;
     QString m_error;
     QString m_reason;
 };

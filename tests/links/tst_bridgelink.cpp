@@ -46,6 +46,14 @@ struct Window
     QPushButton *con = t.find<QPushButton>(u"COMCon"_qs);
     Pty pty;
 
+    // What the boxes shown said, for a failure's message.
+    QString shownTexts() const
+    {
+        QStringList texts;
+        for (const auto &box : t.prompts.shown)
+            texts << box.kind + u": "_qs + box.text;
+        return texts.join(u" | "_qs);
+    }
     // "COM Connect" on a line where nothing is sent: the serial link runs.
     bool connectSerial()
     {
@@ -84,7 +92,7 @@ void TestBridgeLink::readingsReachTheDisplay()
     QCOMPARE(w.memo3->toPlainText(), BridgeLink::stopText());
     QTRY_COMPARE(m_fake.callLog().last(), u"SI_Close"_qs);
     QCOMPARE(m_fake.errors(), QStringList {});
-    QVERIFY(w.t.prompts.shown.isEmpty());
+    QVERIFY2(w.t.prompts.shown.isEmpty(), qPrintable(w.shownTexts()));
 
     // The test list beside it shows its name until "updatedevice" empties it.
     auto *devices = w.t.find<QComboBox>(u"cmbDevice"_qs);
@@ -224,7 +232,7 @@ void TestBridgeLink::silentBridgeShowsNotConnected()
     QTRY_COMPARE(digits(w.t), u"1235"_qs);
     QVERIFY(w.visible(u"conok"));
     QCOMPARE(w.usb->toolTip(), QString());
-    QVERIFY(w.t.prompts.shown.isEmpty());
+    QVERIFY2(w.t.prompts.shown.isEmpty(), qPrintable(w.shownTexts()));
 }
 
 void TestBridgeLink::openedBridgeStopsTheSerialLink()
@@ -238,7 +246,7 @@ void TestBridgeLink::openedBridgeStopsTheSerialLink()
     QVERIFY(!w.con->isChecked());
     QVERIFY(w.usb->isChecked());
     QTRY_COMPARE(digits(w.t), u"1234"_qs);
-    QVERIFY(w.t.prompts.shown.isEmpty());
+    QVERIFY2(w.t.prompts.shown.isEmpty(), qPrintable(w.shownTexts()));
 }
 
 QTEST_MAIN(TestBridgeLink)

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void shutDownGivesUpOnAReadThatNeverReturns();
     void failingReadsAreReportedOnce();
     void randomReadsAgreeWithTheSteps();
+    void readThatDoesNotReturnIsSilence();
 
 private:
     FakeSi m_fake {FAKE_SIUSBXP};
@@ -372,6 +373,36 @@ void TestBridgePoll::randomReadsAgreeWithTheSteps()
     QVERIFY2(expected.size() > 50, qPrintable(QString::number(expected.size())));
     QCOMPARE(frames(poll.takeEvents()), expected);
     QCOMPARE(m_fake.callLog(), OpenCalls + readCalls(reads) + DrainAndClose);
+    QCOMPARE(m_fake.errors(), QStringList {});
+}
+
+// A read that never returns tells nothing by itself: the owner's check finds the silence by the
+// time since the last byte, once, and the byte that finally comes is told as the cable's return.
+void TestBridgePoll::readThatDoesNotReturnIsSilence()
+{
+    BridgePoll poll(functions(), BridgePoll::Timings {200, 1});
+    queue(bytes("0"));
+    m_fake.queueRead('1', 0, 1, true);
+    poll.start();
+    m_fake.waitForBlockedRead();
+    QVERIFY(poll.waitForEvents(5000));
+    QCOMPARE(poll.takeEvents().front().kind, BridgePoll::Event::Kind::Open);
+    const int due = poll.checkSilence();
+    QVERIFY2(due > 0 && due <= 200, qPrintable(QString::number(due)));
+    QTest::qWait(due + 20);
+    QCOMPARE(poll.checkSilence(), -1);
+    std::vector<BridgePoll::Event> events = poll.takeEvents();
+    QCOMPARE(events.size(), std::size_t(1));
+    QCOMPARE(events[0].kind, BridgePoll::Event::Kind::Failing);
+    // Told once: no check is due until a byte comes.
+    QCOMPARE(poll.checkSilence(), -1);
+    QVERIFY(poll.takeEvents().empty());
+    m_fake.releaseRead();
+    QVERIFY(poll.waitForEvents(5000));
+    events = poll.takeEvents();
+    QCOMPARE(events.front().kind, BridgePoll::Event::Kind::Back);
+    QVERIFY(poll.checkSilence() > 0);
+    QVERIFY(poll.shutDown(5000));
     QCOMPARE(m_fake.errors(), QStringList {});
 }
 

@@ -5,6 +5,7 @@
 #include "app/ExitCommand.h"
 #include "recording/ReadingRecorder.h"
 #include "recording/RecordJournal.h"
+#include "support/FileTargets.h"
 #include "support/TestWindow.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestJournalWindow : public QObject
 {
@@ -28,6 +31,9 @@ private Q_SLOTS:
     void journalOfARunningWindowIsNotOffered();
     void unwritableJournalKeepsRecording_data();
     void unwritableJournalKeepsRecording();
+    void restoreOntoAFullDiskKeepsTheOldJournal();
+    void restoredNumbersAtTheLargestDoNotWrap();
+    void startUpPassesOverWhatIsNoJournal();
 
 private:
     std::unique_ptr<QTemporaryDir> m_state;
@@ -253,6 +259,87 @@ void TestJournalWindow::unwritableJournalKeepsRecording()
              qPrintable(notice.text));
     QVERIFY(!t.showFrame(u"A00012340010D"_qs));
     QCOMPARE(t.window->recorder().table().rowCount(), 51);
+}
+
+// 1,040 rows left behind, and room for about half of them in the new journal: the rows are
+// restored into the table, but the old journal stays whole, held by this run, until they are
+// saved; the new one keeps none of them, so a crash now offers each row once.
+void TestJournalWindow::restoreOntoAFullDiskKeepsTheOldJournal()
+{
+    QList<ReadingTable::Row> left;
+    for (int i = 1; i <= 1040; ++i)
+        left.append(row(i, QString::number(i % 4000)));
+    leaveJournal(left);
+    const QStringList old = journals();
+    QCOMPARE(old.size(), 1);
+    const QString oldPath = QDir(folder()).filePath(old.front());
+
+    QTemporaryDir files;
+    auto t = std::make_unique<TestWindow>();
+    ReadingRecorder &recorder = t->window->recorder();
+    {
+        const FileSizeLimit full {20 * 1024};
+        t->prompts.questionAnswers << true;
+        QTRY_COMPARE(t->prompts.texts(u"question"_qs).size(), 1);
+        QCOMPARE(tableRows(recorder.table()), left);
+        recorder.journal().flush();
+    }
+    QVERIFY(recorder.journal().failed());
+    QVERIFY(recorder.hasUnsavedRows());
+    // Told, without a box that waits: the journal failed, and where the rows are kept.
+    const QStringList notices = t->prompts.texts(u"notice"_qs);
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices.join(u'\n').contains(oldPath), qPrintable(notices.join(u'\n')));
+    ReadingTable kept;
+    QVERIFY(RecordJournal::read(kept, oldPath));
+    QCOMPARE(kept.rowCount(), 1040);
+    QCOMPARE(recorder.journal().rowsInFile(), 0);
+    // Held by this run: no other run offers it meanwhile.
+    QVERIFY(RecordJournal::findLeftovers(folder()).empty());
+
+    // Saved, the rows need it no more.
+    t->prompts.fileAnswers << files.filePath(u"rows.xml"_qs);
+    t->find<QToolButton>(u"saveas"_qs)->click();
+    QVERIFY(!QFile::exists(oldPath));
+    QVERIFY(!recorder.hasUnsavedRows());
+}
+
+void TestJournalWindow::restoredNumbersAtTheLargestDoNotWrap()
+{
+    leaveJournal({row(2147483646, u"1.000"_qs), row(2147483647, u"2.000"_qs)});
+    TestWindow t;
+    t.prompts.questionAnswers << true;
+    QTRY_COMPARE(t.prompts.texts(u"question"_qs).size(), 1);
+    ReadingRecorder &recorder = t.window->recorder();
+    QCOMPARE(recorder.table().rowCount(), 2);
+    QCOMPARE(t.prompts.texts(u"notice"_qs), QStringList {ReadingRecorder::numbersUsedUpText()});
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!t.showFrame(u"A00012340010D"_qs));
+    QCOMPARE(recorder.table().rowCount(), 4);
+    for (qsizetype i = 2; i < 4; ++i)
+        QCOMPARE(recorder.table().row(i).no, std::optional<qint32>(2147483647));
+}
+
+// A FIFO and a link to /dev/zero named as journals: the window starts, asks about the true
+// journal alone, and leaves them be.
+void TestJournalWindow::startUpPassesOverWhatIsNoJournal()
+{
+    leaveJournal({row(1, u"1.000"_qs), row(2, u"2.000"_qs)});
+    QVERIFY(QDir().mkpath(folder()));
+    const QByteArray fifo
+        = QFile::encodeName(folder() + u"/20260101-000000.000-1-meterlink.journal"_qs);
+    const QByteArray zero
+        = QFile::encodeName(folder() + u"/20260101-000000.000-2-meterlink.journal"_qs);
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QCOMPARE(::symlink("/dev/zero", zero.constData()), 0);
+
+    TestWindow t;
+    t.prompts.questionAnswers << false;
+    QTRY_COMPARE(t.prompts.texts(u"question"_qs).size(), 1);
+    QVERIFY2(t.prompts.texts(u"question"_qs).front().contains(u" 2 rows"_qs),
+             qPrintable(t.prompts.texts(u"question"_qs).front()));
+    QCOMPARE(fileKind(QFile::decodeName(fifo)), u"FIFO"_qs);
+    QCOMPARE(fileKind(QFile::decodeName(zero)), u"link"_qs);
 }
 
 QTEST_MAIN(TestJournalWindow)

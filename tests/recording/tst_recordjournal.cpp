@@ -4,6 +4,7 @@
 
 #include "recording/RecordJournal.h"
 #include "recording/TableFiles.h"
+#include "support/FileTargets.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,9 @@ private Q_SLOTS:
     void failureStopsTheJournalOnce_data();
     void failureStopsTheJournalOnce();
     void defaultFolderFollowsXdgStateHome();
+    void damageIsReportedWithTheRowsBefore_data();
+    void damageIsReportedWithTheRowsBefore();
+    void onlyOwnRegularFilesAreLeftovers();
 };
 
 namespace {
@@ -75,6 +79,17 @@ int holdJournal(const QString &folder, int rows)
     std::getchar(); // until the parent closes our input or kills us
     return 0;
 }
+
+// Run as a child: the leftovers found in a folder, one path a line, then "done".
+int findLeftoversIn(const QString &folder)
+{
+    for (const RecordJournal::Leftover &l : RecordJournal::findLeftovers(folder))
+        std::cout << qPrintable(l.path()) << '\n';
+    std::cout << "done" << std::endl;
+    return 0;
+}
+
+const QByteArray Header = "No\tTime\tDC/AC\tValue\tUnit\tRange\tAUTO\tNval\r\n";
 
 } // namespace
 
@@ -334,10 +349,105 @@ void TestRecordJournal::defaultFolderFollowsXdgStateHome()
         qputenv("XDG_STATE_HOME", saved);
 }
 
+void TestRecordJournal::damageIsReportedWithTheRowsBefore_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows"); // read before the damage
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = "1\t09:05:04\tDCV\t1.234\tV\t4 V\tAuto\t1234\r\n";
+    QTest::newRow("NUL bytes") << Header + good + "2\t09:05:05\tDCV\t" + QByteArray(4096, '\0')
+            + "\tV\t4 V\tAuto\t1\r\n"
+            + good << 1 << u"line 3 holds the control character 0x00 at byte 16"_qs;
+    QTest::newRow("escape in a unit")
+        << Header + good + good + "3\t09:05:05\tDCV\t1\t\x1b[2J\t4 V\tAuto\t1\r\n"
+        << 2 << u"line 4 holds the control character 0x1b"_qs;
+    QTest::newRow("too few parts") << Header + good + "2\t09:05:05\tDCV\r\n"
+                                   << 1 << u"line 3 has 3 parts instead of 8"_qs;
+    QTest::newRow("LF alone") << Header + good + good.chopped(2) + "\n"
+                              << 1 << u"line 3 does not end in CR LF"_qs;
+    QTest::newRow("no header") << good + good << 0 << u"line 1 is not the journal's header"_qs;
+    QTest::newRow("empty") << QByteArray() << 0 << u"line 1 is not the journal's header"_qs;
+    QTest::newRow("number out of range") << Header + good + "2147483648\t\t\t\t\t\t\t\r\n"
+                                         << 1 << u"Line 3: '2147483648' is not a whole number"_qs;
+}
+
+// The journal is read by its own rules: the first line that breaks them stops the reading, with
+// the rows before it and a message naming the line.
+void TestRecordJournal::damageIsReportedWithTheRowsBefore()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"x.journal"_qs);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ReadingTable table;
+    QString error;
+    QVERIFY(!RecordJournal::read(table, path, &error));
+    QCOMPARE(table.rowCount(), rows);
+    QVERIFY2(error.contains(message) && error.contains(path), qPrintable(error));
+}
+
+// In the journals' folder: a FIFO, links to /dev/zero and to a journal elsewhere, another user's
+// file, and one true journal. Only the true one is found; the search neither waits nor reads for
+// ever (it runs in a child, given 20 s), and leaves the others as they are.
+void TestRecordJournal::onlyOwnRegularFilesAreLeftovers()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.filePath(u"meterlink"_qs));
+    QVERIFY(QDir().mkpath(folder.path()));
+    const QByteArray rows = Header + "1\t09:05:04\tDCV\t1.234\tV\t4 V\tAuto\t1234\r\n";
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto name = [&](const char *n) {
+        return QFile::encodeName(folder.filePath(QString::fromLatin1(n)));
+    };
+    QCOMPARE(::mkfifo(name("20260101-000000.000-1-meterlink.journal").constData(), 0600), 0);
+    QCOMPARE(::symlink("/dev/zero", name("20260101-000000.000-2-meterlink.journal").constData()),
+             0);
+    QVERIFY(write(dir.filePath(u"elsewhere.journal"_qs), rows));
+    QCOMPARE(::symlink(QFile::encodeName(dir.filePath(u"elsewhere.journal"_qs)).constData(),
+                       name("20260101-000000.000-3-meterlink.journal").constData()),
+             0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QVERIFY(write(QFile::decodeName(name("20260101-000000.000-4-meterlink.journal")), rows));
+        QCOMPARE(::chown(name("20260101-000000.000-4-meterlink.journal").constData(), 65534, 65534),
+                 0);
+    }
+    const QString own = folder.filePath(u"20260101-000000.000-5-meterlink.journal"_qs);
+    QVERIFY(write(own, rows));
+    const QStringList before
+        = folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {u"--find-leftovers"_qs, folder.path()});
+    const bool ended = child.waitForFinished(20000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "the search for leftovers did not end");
+    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList {own, u"done"_qs}));
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    QCOMPARE(fileKind(QFile::decodeName(name("20260101-000000.000-1-meterlink.journal"))),
+             u"FIFO"_qs);
+    QVERIFY(QFile::exists(dir.filePath(u"elsewhere.journal"_qs)));
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    if (arguments.size() == 3 && arguments[1] == u"--find-leftovers")
+        return findLeftoversIn(arguments[2]);
     if (arguments.size() == 4 && arguments[1] == u"--hold-journal")
         return holdJournal(arguments[2], arguments[3].toInt());
     TestRecordJournal test;

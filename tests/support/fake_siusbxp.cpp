@@ -12,6 +12,13 @@
 //       fail N                a read returning status N and no byte
 //       text STRING           each character of STRING as a read of its own
 //       line STRING           STRING's characters, then 0D and 0A, as reads
+//     Misbehaving, as a broken library may:
+//       hang                  a read that never returns
+//       crash SI_Read         a read that ends the process (abort), in its turn among the reads
+//       crash SI_Xxx          that function ends the process whenever it is called
+//       overwrite N HH        a read that places N bytes HH where 1 was asked, saying N returned
+//       overwrite N HH count 1  the same, saying 1 returned
+//       random SEED N         N reads of random outcome: a random byte, or a random status
 //                             Once the reads are used up, every read waits 20 ms (the real
 //                             library's 500 ms time-out, shortened) and returns the empty-read
 //                             status. A line not understood is noted among the errors.
@@ -30,6 +37,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,6 +52,8 @@ struct ReadResult
     SiStatus status;
     std::uint32_t count;
     bool block; // waits for FakeSi_ReleaseRead() before returning
+    std::uint32_t writes = 1; // bytes placed in the buffer when count > 0
+    bool crash = false;
 };
 
 // Returned by SI_Read when no result is queued, as a time-out would.
@@ -69,7 +79,14 @@ struct Fake
     int handleTarget = 0; // its address is the handle
     bool scriptRead = false; // FAKE_SIUSBXP_SCRIPT was looked at
     bool scripted = false; // a script was read: used-up reads wait
+    std::string crashIn; // the function that ends the process when called
 };
+
+void crashIf(Fake &f, const char *function)
+{
+    if (f.crashIn == function)
+        std::abort();
+}
 
 // Made at the first call and never destroyed, so that the unload hook and a read still running
 // at exit find it whole.
@@ -150,8 +167,9 @@ bool scriptLine(Fake &f, const std::string &line)
             queueText(f, "\r\n");
         return true;
     }
-    words >> a >> b >> c >> extra;
-    if (!extra.empty())
+    std::string more;
+    words >> a >> b >> c >> extra >> more;
+    if (!more.empty() || (!extra.empty() && command != "overwrite"))
         return false;
     if (command == "devices" && b.empty() && number(a, 10, n) && n >= 0) {
         f.devices = std::uint32_t(n);
@@ -170,6 +188,42 @@ bool scriptLine(Fake &f, const std::string &line)
     }
     if (command == "fail" && b.empty() && number(a, 0, n) && n != 0) {
         f.reads.push_back({0, SiStatus(n), 0, false});
+        return true;
+    }
+    if (command == "hang" && a.empty()) {
+        f.reads.push_back({0, 0, 0, true});
+        return true;
+    }
+    if (command == "crash" && b.empty() && a == "SI_Read") {
+        ReadResult r {0, 0, 0, false};
+        r.crash = true;
+        f.reads.push_back(r);
+        return true;
+    }
+    if (command == "crash" && b.empty() && (statusOf(f, a) || a == "SI_Read")) {
+        f.crashIn = a;
+        return true;
+    }
+    long long byte = 0;
+    if (command == "overwrite" && number(a, 10, n) && n > 1 && n <= 4096 && number(b, 16, byte)
+        && byte >= 0 && byte <= 0xFF) {
+        long long count = n;
+        if (!c.empty() && !(c == "count" && number(extra, 10, count) && count == 1))
+            return false;
+        ReadResult r {int(byte), 0, std::uint32_t(count), false};
+        r.writes = std::uint32_t(n);
+        f.reads.push_back(r);
+        return true;
+    }
+    if (command == "random" && c.empty() && number(a, 10, n) && number(b, 10, byte) && byte > 0) {
+        std::mt19937 random(static_cast<std::uint32_t>(n));
+        for (long long i = 0; i < byte; ++i) {
+            const std::uint32_t pick = random();
+            if (pick % 3 == 0)
+                f.reads.push_back({0, SiStatus(random() % 0x7FFFFFFF + 1), 0, false});
+            else
+                f.reads.push_back({int(random() % 256), 0, 1, false});
+        }
         return true;
     }
     return false;
@@ -250,6 +304,7 @@ FAKE_EXPORT SiStatus SI_GetNumDevices(std::uint32_t *count)
     Fake &f = fake();
     std::lock_guard lock(f.mutex);
     readScript(f);
+    crashIf(f, "SI_GetNumDevices");
     record(f, "SI_GetNumDevices");
     if (f.numDevicesStatus == 0)
         *count = f.devices;
@@ -261,6 +316,7 @@ FAKE_EXPORT SiStatus SI_Open(std::uint32_t device, SiHandle *handle)
     Fake &f = fake();
     std::lock_guard lock(f.mutex);
     readScript(f);
+    crashIf(f, "SI_Open");
     record(f, "SI_Open " + std::to_string(device));
     if (f.open)
         error(f, "SI_Open while open");
@@ -278,6 +334,7 @@ FAKE_EXPORT SiStatus SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate)
     Fake &f = fake();
     std::lock_guard lock(f.mutex);
     readScript(f);
+    crashIf(f, "SI_SetBaudRate");
     record(f, "SI_SetBaudRate " + std::to_string(baudRate));
     checkHandle(f, "SI_SetBaudRate", handle);
     return f.baudStatus;
@@ -288,6 +345,7 @@ FAKE_EXPORT SiStatus SI_SetTimeouts(std::uint32_t readTimeout, std::uint32_t wri
     Fake &f = fake();
     std::lock_guard lock(f.mutex);
     readScript(f);
+    crashIf(f, "SI_SetTimeouts");
     record(f, "SI_SetTimeouts " + std::to_string(readTimeout) + ' ' + std::to_string(writeTimeout));
     if (!f.open)
         error(f, "SI_SetTimeouts without an open bridge");
@@ -300,6 +358,7 @@ FAKE_EXPORT SiStatus SI_Read(SiHandle handle, std::uint8_t *buffer, std::uint32_
     Fake &f = fake();
     std::unique_lock lock(f.mutex);
     readScript(f);
+    crashIf(f, "SI_Read");
     record(f, "SI_Read " + std::to_string(toRead));
     checkHandle(f, "SI_Read", handle);
     if (overlapped)
@@ -314,6 +373,8 @@ FAKE_EXPORT SiStatus SI_Read(SiHandle handle, std::uint8_t *buffer, std::uint32_
     }
     const ReadResult r = f.reads.front();
     f.reads.pop_front();
+    if (r.crash)
+        std::abort();
     if (r.block) {
         ++f.blocked;
         f.changed.notify_all();
@@ -326,7 +387,7 @@ FAKE_EXPORT SiStatus SI_Read(SiHandle handle, std::uint8_t *buffer, std::uint32_
     }
     *returned = r.count;
     if (r.count > 0 && toRead > 0)
-        buffer[0] = std::uint8_t(r.byte);
+        std::memset(buffer, r.byte, r.writes); // more than toRead for "overwrite"
     return r.status;
 }
 
@@ -336,6 +397,7 @@ FAKE_EXPORT SiStatus SI_FlushBuffers(SiHandle handle, std::uint8_t transmit, std
     Fake &f = fake();
     std::lock_guard lock(f.mutex);
     readScript(f);
+    crashIf(f, "SI_FlushBuffers");
     record(f, "SI_FlushBuffers " + std::to_string(transmit) + ' ' + std::to_string(receive));
     checkHandle(f, "SI_FlushBuffers", handle);
     return f.flushStatus;
@@ -347,6 +409,7 @@ FAKE_EXPORT SiStatus SI_Close(SiHandle handle)
     Fake &f = fake();
     std::lock_guard lock(f.mutex);
     readScript(f);
+    crashIf(f, "SI_Close");
     record(f, "SI_Close");
     SiStatus status = f.closeStatus;
     // The handle of an open that failed: refused, as a real library refuses an invalid handle.

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void deviceAndDirectWritesKeepTheirOrder();
     void linksInSharedFolders_data();
     void linksInSharedFolders();
+    void fifoThatIsNotRead_data();
+    void fifoThatIsNotRead();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -422,6 +425,35 @@ void TestSafeFileWriter::linksInSharedFolders()
     QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                     | QDir::NoDotAndDotDot),
              QStringList {u"out.txt"_qs});
+}
+
+void TestSafeFileWriter::fifoThatIsNotRead_data()
+{
+    QTest::addColumn<bool>("readerOpen"); // a reader has it open and never reads
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no reader") << false << u"nobody read within 10 s"_qs;
+    QTest::newRow("reader that stops") << true << u"took nothing for 10 s"_qs;
+}
+
+// A FIFO the writer could wait on for ever: it gives up after a while, saying why.
+void TestSafeFileWriter::fifoThatIsNotRead()
+{
+    QFETCH(bool, readerOpen);
+    QFETCH(QString, reason);
+    const QString fifo = path(u"fifo"_qs);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    int reader = -1;
+    if (readerOpen)
+        reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    SafeFileWriter writer(fifo);
+    const bool written
+        = writer.open() && writer.write(QByteArray(1024 * 1024, 'x')) && writer.commit();
+    if (reader >= 0)
+        ::close(reader);
+    QVERIFY(!written);
+    QVERIFY2(writer.errorString().contains(reason) && writer.errorString().contains(fifo),
+             qPrintable(writer.errorString()));
+    QCOMPARE(fileKind(fifo), u"FIFO"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFileWriter)

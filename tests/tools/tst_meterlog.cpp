@@ -819,6 +819,14 @@ void TestMeterlog::recoverWritesAJournal_data()
     QTest::newRow("to text") << header + two << u"rows.txt"_qs << 0 << 2;
     QTest::newRow("last line cut short") << header + two + "3\t09:0" << u"rows.xml"_qs << 0 << 2;
     QTest::newRow("damaged line") << header + two + "x\ty\r\n" << u"rows.xml"_qs << 4 << 2;
+    QTest::newRow("NUL bytes in a value")
+        << header + two + "3\t09:05:06\tDCV\t" + QByteArray(4096, '\0') + "\tV\t4 V\tAuto\t1\r\n"
+        << u"rows.xml"_qs << 4 << 2;
+    QTest::newRow("line ending in LF alone")
+        << header + two + "3\t09:05:06\tDCV\t1.000\tV\t4 V\tAuto\t1000\n"
+        << u"rows.txt"_qs << 4 << 2;
+    // Its first row would be taken for the header.
+    QTest::newRow("no header") << two + two << u"rows.xml"_qs << 4 << -1;
     QTest::newRow("no journal") << QByteArray() << u"rows.xml"_qs << 4 << -1;
     QTest::newRow("output below a file") << header + two << u"j.journal/rows.xml"_qs << 5 << -1;
 }

@@ -2,8 +2,11 @@
 // would load the maker's, steered by a script file and leaving its call log in another.
 
 #include "MeterlogProcess.h"
+#include "recording/RecordJournal.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 
 class TestMeterlogBridge : public QObject
 {
@@ -15,6 +18,13 @@ private Q_SLOTS:
     void silentCableIsReportedAndItsReturn();
     void usageErrors_data();
     void usageErrors();
+    void blockingReadIsToldAsSilence();
+    void crashingLibraryLosesNoShownRow_data();
+    void crashingLibraryLosesNoShownRow();
+    void libraryThatWritesTooMuch_data();
+    void libraryThatWritesTooMuch();
+    void randomStatuses();
+    void noThreadForTheBridge();
 };
 
 namespace {
@@ -47,6 +57,15 @@ private:
                                  : QStringList {u"no log"_qs};
     }
 };
+
+// Readings numbered from `first`, one "line" command each.
+QByteArray lines(int count, int first = 1000)
+{
+    QByteArray script;
+    for (int i = 0; i < count; ++i)
+        script += "line 000" + QByteArray::number(first + i) + "0010\n";
+    return script;
+}
 
 QStringList reads(int count)
 {
@@ -238,6 +257,143 @@ void TestMeterlogBridge::usageErrors()
     const QString err = QString::fromLocal8Bit(result.err);
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(!QFile::exists(run.log)); // the library was not loaded
+}
+
+// A library whose read never returns: the silence is told all the same, by the time since the
+// last byte, and the run still ends with its rows.
+void TestMeterlogBridge::blockingReadIsToldAsSilence()
+{
+    BridgeRun run;
+    QVERIFY(writeFile(run.script, lines(1) + "hang\n"));
+    const QString out = run.dir.filePath(u"rows.txt"_qs);
+    LiveMeterlog meterlog({u"--bridge"_qs, u"--json"_qs, u"--out"_qs, out}, run.environment());
+    QVERIFY(meterlog.started());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += meterlog.process().readAllStandardError())
+                                 .contains("the bridge cable has given no byte for 3 s"),
+                             15'000);
+    meterlog.process().terminate();
+    QVERIFY(meterlog.finish());
+    err += meterlog.err();
+    QVERIFY2(meterlog.exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("did not return from a call"), err.constData());
+    QCOMPARE(meterlog.recorded().size(), 1);
+    const std::optional<ReadingTable> table = loadTable(out);
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 1);
+}
+
+void TestMeterlogBridge::crashingLibraryLosesNoShownRow_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("stop"); // stopped by a signal once the rows are shown
+    // Stopped as soon as the rows are shown: they are not yet in the journal by its tick.
+    QTest::newRow("crash in SI_Close") << QByteArray(lines(19) + "crash SI_Close\n") << true;
+    // The reads that fail pause 10 ms each: the rows are shown before the crash.
+    QTest::newRow("crash in a read")
+        << QByteArray(lines(19) + QByteArray("fail 4\n").repeated(30) + "crash SI_Read\n") << false;
+}
+
+// The library ends the process; every row a --json line called recorded is in the journal.
+void TestMeterlogBridge::crashingLibraryLosesNoShownRow()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, stop);
+    BridgeRun run;
+    QVERIFY(writeFile(run.script, script));
+    QProcessEnvironment env = run.environment();
+    const QString state = run.dir.filePath(u"state"_qs);
+    env.insert(u"XDG_STATE_HOME"_qs, state);
+    LiveMeterlog meterlog(
+        {u"--bridge"_qs, u"--json"_qs, u"--out"_qs, run.dir.filePath(u"rows.xml"_qs)}, env);
+    QVERIFY(meterlog.started());
+    if (stop) {
+        QTRY_COMPARE_WITH_TIMEOUT(meterlog.recorded().size(), 19, 10'000);
+        meterlog.process().terminate();
+    }
+    QVERIFY(!meterlog.finish()); // it crashed
+    QStringList shown;
+    for (const QJsonObject &o : meterlog.recorded())
+        shown.append(o.value(u"value"_qs).toString());
+    QVERIFY(!shown.isEmpty());
+
+    const QDir folder(state + u"/meterlink"_qs);
+    const QStringList journals = folder.entryList({u"*.journal"_qs}, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    ReadingTable kept;
+    QVERIFY(RecordJournal::read(kept, folder.filePath(journals[0])));
+    QStringList values;
+    for (qsizetype i = 0; i < kept.rowCount(); ++i)
+        values.append(kept.row(i).value);
+    QCOMPARE(values.mid(0, shown.size()), shown);
+}
+
+void TestMeterlogBridge::libraryThatWritesTooMuch_data()
+{
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("says so") << QByteArray("overwrite 1000 41")
+                             << u"the bridge library returned 1000 bytes from a read of 1"_qs;
+    QTest::newRow("says one byte")
+        << QByteArray("overwrite 1000 41 count 1")
+        << u"the bridge library wrote more than the 1 byte a read asked for"_qs;
+}
+
+// A read that places far more than the one byte asked: nothing of meterlog's is overwritten,
+// the cable is no longer read, and the run ends with its rows written.
+void TestMeterlogBridge::libraryThatWritesTooMuch()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(QString, message);
+    BridgeRun run;
+    QVERIFY(writeFile(run.script, lines(2) + read + '\n' + lines(2, 2000)));
+    const QString out = run.dir.filePath(u"rows.xml"_qs);
+    const MeterlogResult result = runMeterlog(
+        {u"--bridge"_qs, u"--duration"_qs, u"20"_qs, u"--out"_qs, out}, run.environment());
+    QVERIFY(result.finished);
+    const QString err = QString::fromLocal8Bit(result.err);
+    QVERIFY2(result.exitCode == 0, qPrintable(err));
+    QVERIFY2(err.contains(message), qPrintable(err));
+    const std::optional<ReadingTable> table = loadTable(out);
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(run.calls().last(), u"SI_Close"_qs);
+}
+
+// Reads of random outcome, statuses of any value among them: the run goes its way and misuses
+// nothing.
+void TestMeterlogBridge::randomStatuses()
+{
+    BridgeRun run;
+    QVERIFY(writeFile(run.script, "random 20261213 3000\n" + lines(3)));
+    const MeterlogResult result
+        = runMeterlog({u"--bridge"_qs, u"--json"_qs, u"--duration"_qs, u"2"_qs}, run.environment());
+    QVERIFY(result.finished);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QVERIFY2(result.err.contains("rows recorded"), result.err.constData());
+    QCOMPARE(run.calls().last(), u"SI_Close"_qs);
+    QCOMPARE(run.errors(), QStringList());
+}
+
+// No thread of the size asked can be started (the stack limit is far beyond the memory): the
+// open fails with that reason, and nothing of the library is called.
+void TestMeterlogBridge::noThreadForTheBridge()
+{
+    BridgeRun run;
+    QVERIFY(writeFile(run.script, lines(3)));
+    QProcess p;
+    p.setProcessEnvironment(run.environment());
+    p.setChildProcessModifier([] {
+        const rlimit huge {rlim_t(1) << 46, rlim_t(1) << 46};
+        setrlimit(RLIMIT_STACK, &huge);
+    });
+    p.start(meterlogPath(), {u"--bridge"_qs});
+    QVERIFY(p.waitForFinished(60'000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 3);
+    QVERIFY2(err.contains(u"no thread could be started to read it"_qs), qPrintable(err));
+    QCOMPARE(run.calls(), QStringList());
 }
 
 QTEST_MAIN(TestMeterlogBridge)

@@ -62,6 +62,13 @@ int convertTableFile(const QString &in, const QString &out)
 
 int recoverJournal(const QString &journal, const QString &out)
 {
+    // Its rows are still coming in: an OUT written now would miss them, and over the journal
+    // itself would destroy them.
+    if (RecordJournal::isHeld(journal))
+        return complain(ExitCode::InputUnreadable,
+                        u"cannot recover "_qs + journal
+                            + u": a running program still writes it; recover it once that "
+                              "program has ended"_qs);
     ReadingTable table;
     QString readError;
     const bool whole = RecordJournal::read(table, journal, &readError);

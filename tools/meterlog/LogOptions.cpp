@@ -150,7 +150,8 @@ bool parseRecover(const QCommandLineParser &parser, LogOptions &o, QString *erro
     o.convertOut = positional.front();
     if (o.convertIn.isEmpty() || o.convertOut.isEmpty())
         return fail(error, u"--recover wants non-empty file names"_qs);
-    return true;
+    return distinctFiles({{u"--recover's JOURNAL"_qs, o.convertIn}, {u"OUT"_qs, o.convertOut}},
+                         error);
 }
 
 bool parseSource(const QCommandLineParser &parser, LogOptions &o, QString *error)
@@ -380,7 +381,8 @@ Recovery:
                    writes a journal's rows to OUT (".xml" the XML packet, ".csv" CSV,
                    anything else the text form). A run that ends as it should removes its
                    journal; when --out cannot be written at the end, the rows go to a file
-                   beside the journal.
+                   beside the journal. A journal a running program still writes is refused
+                   (exit 4), and so is an OUT that is the journal itself (exit 2).
 
 The run ends at the end of a --from capture, after --duration, when the device goes away
 and does not come back, or on SIGINT (Ctrl-C), SIGTERM or SIGHUP; the rows are written

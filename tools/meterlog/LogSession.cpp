@@ -8,14 +8,17 @@
 #include "links/replay/ReplaySource.h"
 #include "recording/TableFiles.h"
 #include "support/LocaleTexts.h"
+#include "support/ReadingBatch.h"
 #include "support/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -187,18 +190,21 @@ bool LogSession::openSource()
 void LogSession::connectSource()
 {
     MeterSource *source = m_source.get();
-    connect(source, &MeterSource::lost, this, [this](const QString &reason) {
+    // The bridge is not waited for: it is lost only when its library fails.
+    const bool waitsForDevice
+        = m_options.reconnectSeconds > 0 && m_options.source != LogOptions::Source::Bridge;
+    connect(source, &MeterSource::lost, this, [this, waitsForDevice](const QString &reason) {
         say(m_source->deviceName() + u" went away"_qs
             + (reason.isEmpty() ? QString() : QString(u" ("_qs + reason + u')'))
-            + (m_options.reconnectSeconds > 0
+            + (waitsForDevice
                    ? QString(u"; waiting up to "_qs + QString::number(m_options.reconnectSeconds)
                              + u" s for it to come back"_qs)
                    : QString()));
     });
     connect(source, &MeterSource::back, this,
             [this] { say(m_source->deviceName() + u" is back"_qs); });
-    connect(source, &MeterSource::gone, this, [this] {
-        if (m_options.reconnectSeconds > 0)
+    connect(source, &MeterSource::gone, this, [this, waitsForDevice] {
+        if (waitsForDevice)
             say(m_source->deviceName() + u" did not come back; ending the run"_qs);
         finish(ExitCode::Done);
     });
@@ -241,15 +247,17 @@ void LogSession::onFrame(const QString &frame, FrameFeed::Outcome outcome,
     if (m_options.json && !m_stdoutBroken) {
         switch (outcome) {
         case FrameFeed::Outcome::Dropped:
-            writeJson(FrameJson::dropped(clock, frame));
+            m_jsonWaiting += FrameJson::dropped(clock, frame);
             break;
         case FrameFeed::Outcome::Decoded:
-            writeJson(FrameJson::reading(clock, frame, m_sequence));
+            m_jsonWaiting += FrameJson::reading(clock, frame, m_sequence);
             break;
         case FrameFeed::Outcome::Failed:
-            writeJson(FrameJson::failure(clock, frame, *failure, m_sequence));
+            m_jsonWaiting += FrameJson::failure(clock, frame, *failure, m_sequence);
             break;
         }
+        // The lines of the frames that came together go out together, at the batch's end.
+        ReadingBatch::atEnd(this, [this] { writeJsonWaiting(); });
     }
     if (outcome == FrameFeed::Outcome::Decoded && m_statusOnTerminal) {
         const Reading &r = m_sequence.reading();
@@ -261,6 +269,18 @@ void LogSession::onFrame(const QString &frame, FrameFeed::Outcome outcome,
         say(u"the limit of "_qs + QString::number(c.RecordLimit)
             + u" rows is reached; further readings are not recorded"_qs);
     }
+}
+
+void LogSession::writeJsonWaiting()
+{
+    if (m_jsonWaiting.isEmpty())
+        return;
+    // A line that says "recorded" promises a row that a crash a moment later keeps: the rows
+    // are in the journal's file before their lines are out.
+    m_journal.writeWaiting();
+    const QByteArray lines = std::exchange(m_jsonWaiting, {});
+    if (!m_stdoutBroken)
+        writeJson(lines);
 }
 
 void LogSession::writeJson(const QByteArray &line)
@@ -300,8 +320,13 @@ void LogSession::finish(int exitCode)
     m_tick.stop();
     m_statusTimer.stop();
     m_durationTimer.stop();
+    writeJsonWaiting();
+    // The rows are on the disk before anything risky: a library that crashes as it closes the
+    // device, an output that never takes its bytes.
+    m_journal.sync();
     // What the source completed before it closed belongs to the run.
     shutDownSource();
+    m_journal.sync();
     if (m_capture.isOpen()) {
         if (!m_capture.flush()) {
             say(u"cannot write the capture "_qs + m_options.capturePath + u": "_qs
@@ -331,9 +356,8 @@ int LogSession::writeRows(int exitCode)
         // Nothing was asked to be written: a run that ended as it should needs its rows no more.
         if (exitCode == ExitCode::Done)
             m_journal.discard();
-        else if (m_journal.isOpen())
-            say(u"the rows are kept in "_qs + m_journal.path() + u" (meterlog --recover "_qs
-                + m_journal.path() + u" OUT writes them to a file)"_qs);
+        else
+            sayWhereRowsAreKept();
         return exitCode;
     }
     QString error;
@@ -347,15 +371,62 @@ int LogSession::writeRows(int exitCode)
         if (!fallback.isEmpty()) {
             say(u"the rows are written to "_qs + fallback + u" instead"_qs);
             m_journal.discard();
-        } else if (m_journal.isOpen()) {
-            say(u"the rows are kept in "_qs + m_journal.path() + u" (meterlog --recover "_qs
-                + m_journal.path() + u" OUT writes them to a file)"_qs);
+        } else {
+            sayWhereRowsAreKept();
         }
         return ExitCode::OutputUnwritable;
     }
     m_journal.discard();
     say(summary + u"; written to "_qs + m_options.outPath);
     return exitCode;
+}
+
+void LogSession::sayWhereRowsAreKept()
+{
+    const qsizetype rows = m_sequence.table().rowCount();
+    if (rows == 0 || m_journal.path().isEmpty())
+        return;
+    const auto recover = [](const QString &path) -> QString {
+        return u" (meterlog --recover "_qs + path + u" OUT writes them to a file)"_qs;
+    };
+    if (!m_journal.failed()) {
+        say(u"the rows are kept in "_qs + m_journal.path() + recover(m_journal.path()));
+        return;
+    }
+    // The journal stopped part-way: the rows it lacks go into a second journal beside it, which
+    // comes after it when the window restores them (or to --recover).
+    const qsizetype kept = std::min(m_journal.rowsInFile(), rows);
+    const QString start = kept > 0
+        ? QString(u"the first "_qs + QString::number(kept) + u" of the "_qs + QString::number(rows)
+                  + u" rows are kept in "_qs + m_journal.path() + recover(m_journal.path()))
+        : QString(u"the journal "_qs + m_journal.path() + u" holds none of the "_qs
+                  + QString::number(rows) + u" rows"_qs);
+    const qsizetype missing = rows - kept;
+    if (missing == 0) {
+        say(start);
+        return;
+    }
+    QString path = m_journal.path();
+    if (path.endsWith(u".journal"_qs))
+        path.chop(8);
+    path += u".rest.journal"_qs;
+    {
+        RecordJournal rest(u"meterlog"_qs);
+        rest.setTargetFile(path);
+        for (qsizetype i = kept; i < rows && !rest.failed(); ++i)
+            rest.append(m_sequence.table().row(i));
+        rest.sync();
+        if (!rest.failed()) {
+            rest.keep();
+            say(start + u"; the other "_qs + QString::number(missing) + u" rows are kept in "_qs
+                + path + recover(path));
+            return;
+        }
+    }
+    ::unlink(QFile::encodeName(path).constData());
+    say(start + u"; the other "_qs + QString::number(missing)
+        + (missing == 1 ? u" row is"_qs : u" rows are"_qs)
+        + u" lost: neither the journal nor a file beside it could take them"_qs);
 }
 
 QString LogSession::writeFallback()

@@ -41,6 +41,8 @@ private:
     void shutDownSource();
     void onFrame(const QString &frame, FrameFeed::Outcome outcome, const ConversionError *failure);
     void writeJson(const QByteArray &line);
+    // The --json lines of the frames so far, once their rows are in the journal's file.
+    void writeJsonWaiting();
     void writeCapture(QByteArrayView bytes);
     void onStopSignal(int signal);
     void finish(int exitCode);
@@ -48,6 +50,9 @@ private:
     // Where the rows go when --out cannot take them: beside the journal. Empty when that fails
     // too.
     QString writeFallback();
+    // Where the rows are kept when no file took them: the journal, or as far as it got and a
+    // file beside it for the rest; or how many are lost.
+    void sayWhereRowsAreKept();
     void showStatus();
     void clearStatus();
     // A message on standard error, clear of the status line.
@@ -70,4 +75,5 @@ private:
     bool m_limitNoted = false;
     bool m_finished = false;
     QString m_lastReading;
+    QByteArray m_jsonWaiting; // --json lines not yet written
 };

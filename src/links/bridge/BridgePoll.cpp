@@ -2,10 +2,13 @@
 
 #include "links/bridge/BridgeLibrary.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -40,14 +43,24 @@ struct BridgePoll::Shared
     std::uint8_t XpressByte = 0;
     bool reading = false;
     quint32 session = 0;
-    bool failing = false; // the reads since failingSince all failed
-    bool failingReported = false;
-    Clock::time_point failingSince;
+    // The read's own buffer, far larger than the one byte asked for: a library that places more
+    // writes into memory of its own, and is found out by the bytes after the first.
+    std::array<std::uint8_t, ReadBufferSize> buffer {};
 
-    // Worker: queues an event and wakes the owner when the queue was empty.
+    // Silence, under the lock: told by the time since the last byte, by the worker after a
+    // failed read or by the owner (checkSilence) while a read does not return at all.
+    bool watching = false; // reading an open bridge
+    Clock::time_point lastByte;
+    bool silenceReported = false;
+
+    // Queues an event and wakes the owner when the queue was empty.
     void post(Event &&event)
     {
         std::lock_guard guard(lock);
+        postLocked(std::move(event));
+    }
+    void postLocked(Event &&event)
+    {
         if (event.kind == Event::Kind::Frame && events.size() >= MaxQueuedEvents)
             return;
         event.session = session;
@@ -82,6 +95,9 @@ QString BridgePoll::OpenResult::message() const
         return u"The USB bridge cable could not be opened (status %1)."_qs.arg(status);
     case Outcome::BaudRateFailed:
         return u"The USB bridge cable did not take 9600 bit/s (status %1)."_qs.arg(status);
+    case Outcome::NoThread:
+        return u"The USB bridge cable cannot be read: no thread could be started to read it "
+               "(%1)."_qs.arg(reason);
     }
     return {};
 }
@@ -114,8 +130,12 @@ void BridgePoll::Shared::usb_dll()
         }
     }
     reading = result.opened();
-    failing = false;
-    failingReported = false;
+    {
+        std::lock_guard guard(lock);
+        watching = reading;
+        lastByte = Clock::now();
+        silenceReported = false;
+    }
     Event event;
     event.kind = Event::Kind::Open;
     event.open = result;
@@ -125,6 +145,10 @@ void BridgePoll::Shared::usb_dll()
 void BridgePoll::Shared::close()
 {
     reading = false;
+    {
+        std::lock_guard guard(lock);
+        watching = false;
+    }
     if (!XpressOpenTried)
         return;
     f.SI_Close(XpressHandle);
@@ -134,27 +158,53 @@ void BridgePoll::Shared::close()
 
 bool BridgePoll::Shared::readOnce()
 {
+    constexpr std::uint8_t Unwritten = 0xA5;
+    constexpr std::size_t Watched = 64;
+    std::fill(buffer.begin() + 1, buffer.begin() + 1 + Watched, Unwritten);
     std::uint32_t returned = 0;
-    if (f.SI_Read(XpressHandle, &XpressByte, 1, &returned, nullptr) != 0) {
-        const Clock::time_point now = Clock::now();
-        if (!failing) {
-            failing = true;
-            failingSince = now;
-        } else if (!failingReported
-                   && now - failingSince >= std::chrono::milliseconds(timings.failingAfterMs)) {
-            failingReported = true;
+    const SiStatus status = f.SI_Read(XpressHandle, buffer.data(), 1, &returned, nullptr);
+    const auto past = std::find_if(buffer.begin() + 1, buffer.begin() + 1 + Watched,
+                                   [](std::uint8_t b) { return b != Unwritten; });
+    // The count is looked at only beside a success: a failed read's count means nothing.
+    const bool overCount = status == 0 && returned > 1;
+    if (overCount || past != buffer.begin() + 1 + Watched) {
+        // The library broke the call's terms: what it read cannot be trusted, and reading on
+        // would hand it the next buffer to overrun.
+        reading = false;
+        {
+            std::lock_guard guard(lock);
+            watching = false;
+        }
+        Event event;
+        event.kind = Event::Kind::LibraryFault;
+        event.frame = overCount
+            ? u"the bridge library returned %1 bytes from a read of 1"_qs.arg(returned)
+            : u"the bridge library wrote more than the 1 byte a read asked for"_qs;
+        post(std::move(event));
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    if (status != 0) {
+        std::lock_guard guard(lock);
+        if (!silenceReported
+            && now - lastByte >= std::chrono::milliseconds(timings.failingAfterMs)) {
+            silenceReported = true;
             Event event;
             event.kind = Event::Kind::Failing;
-            post(std::move(event));
+            postLocked(std::move(event));
         }
         return false;
     }
-    failing = false;
-    if (failingReported) {
-        failingReported = false;
-        Event event;
-        event.kind = Event::Kind::Back;
-        post(std::move(event));
+    XpressByte = buffer[0];
+    {
+        std::lock_guard guard(lock);
+        lastByte = now;
+        if (silenceReported) {
+            silenceReported = false;
+            Event event;
+            event.kind = Event::Kind::Back;
+            postLocked(std::move(event));
+        }
     }
     const BridgeStep step = assembler.read(XpressByte);
     if (step.frame) {
@@ -213,6 +263,7 @@ BridgePoll::BridgePoll(const SiUsbXpFunctions &functions, Timings timings)
 {
     m_shared->f = functions;
     m_shared->timings = timings;
+    m_timings = timings;
 }
 
 BridgePoll::~BridgePoll()
@@ -237,8 +288,20 @@ quint32 BridgePoll::start()
         m_shared->changed.notify_all();
     }
     if (!m_threadStarted) {
-        m_threadStarted = true;
-        m_thread = std::thread(&BridgePoll::run, m_shared);
+        try {
+            m_thread = std::thread(&BridgePoll::run, m_shared);
+            m_threadStarted = true;
+        } catch (const std::system_error &e) {
+            // A process or memory limit: the open fails with the reason, as any other would.
+            std::lock_guard guard(m_shared->lock);
+            m_shared->orders.clear();
+            m_shared->session = m_session;
+            Event event;
+            event.kind = Event::Kind::Open;
+            event.open.outcome = OpenResult::Outcome::NoThread;
+            event.open.reason = QString::fromLocal8Bit(e.code().message());
+            m_shared->postLocked(std::move(event));
+        }
     }
     return m_session;
 }
@@ -280,6 +343,24 @@ std::vector<BridgePoll::Event> BridgePoll::takeEvents()
     std::lock_guard guard(m_shared->lock);
     taken.swap(m_shared->events);
     return taken;
+}
+
+int BridgePoll::checkSilence()
+{
+    Shared &s = *m_shared;
+    std::lock_guard guard(s.lock);
+    if (!s.watching || s.silenceReported)
+        return -1;
+    const auto quiet
+        = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.lastByte);
+    if (quiet.count() < s.timings.failingAfterMs)
+        return int(s.timings.failingAfterMs - quiet.count());
+    // A read that has not returned for that long: the library blocks.
+    s.silenceReported = true;
+    Event event;
+    event.kind = Event::Kind::Failing;
+    s.postLocked(std::move(event));
+    return -1;
 }
 
 bool BridgePoll::waitForEvents(int ms)

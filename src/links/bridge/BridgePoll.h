@@ -14,7 +14,8 @@ struct SiUsbXpFunctions;
 
 struct BridgePollTimings
 {
-    // Reads that fail for this long in a row are reported once as Failing.
+    // No byte for this long (reads that fail, or one that does not return) is reported once as
+    // Failing.
     int failingAfterMs = 3000;
     // The pause after a failed read, the poll period a timer would have had.
     int retryPauseMs = 10;
@@ -41,10 +42,12 @@ public:
             SeveralBridges, // the count was more than 1
             OpenFailed, // SI_Open returned `status`
             BaudRateFailed, // SI_SetBaudRate returned `status`
+            NoThread, // the worker could not be started (`reason` says why); nothing was called
         };
         Outcome outcome = Outcome::NoBridge;
         quint32 count = 0; // the bridges SI_GetNumDevices reported
         SiStatus status = 0; // of the call that failed (SI_GetNumDevices for NoBridge)
+        QString reason; // the system's, for NoThread
 
         bool opened() const { return outcome == Outcome::Opened; }
         // For the user: which of the failures it was, with the status where there is one.
@@ -56,8 +59,9 @@ public:
         enum class Kind : quint8 {
             Open, // `open` holds the open sequence's outcome
             Frame, // `frame` completed; `accepted` when it is to be decoded
-            Failing, // every read has failed for Timings::failingAfterMs
+            Failing, // no byte for Timings::failingAfterMs, whether reads fail or block
             Back, // a read succeeded again after Failing
+            LibraryFault, // the library placed more than asked (`frame` says what); reading ended
         };
         Kind kind = Kind::Open;
         quint32 session = 0; // the start() it belongs to
@@ -71,6 +75,8 @@ public:
     static constexpr int ShutDownWaitMs = 2000;
     // Completed frames held for the owner beyond which new ones are dropped (a stalled owner).
     static constexpr int MaxQueuedEvents = 100000;
+    // The buffer each one-byte read is given.
+    static constexpr std::size_t ReadBufferSize = 4096;
 
     // The functions must stay callable while the worker may run (BridgeLibrary never unloads).
     explicit BridgePoll(const SiUsbXpFunctions &functions, Timings timings = {});
@@ -94,6 +100,11 @@ public:
     bool shutDown(int waitMs);
 
     std::vector<Event> takeEvents();
+    // For the owner, while reading: queues Failing when no byte has come for
+    // Timings::failingAfterMs (a read that never returns tells nothing itself). Returns the
+    // milliseconds until the next check is due, or -1 when none is (not reading, or told).
+    int checkSilence();
+    const Timings &timings() const { return m_timings; }
     // Waits up to `ms` for an event; true when one is queued.
     bool waitForEvents(int ms);
 
@@ -102,6 +113,7 @@ private:
     static void run(const std::shared_ptr<Shared> &shared);
 
     std::shared_ptr<Shared> m_shared;
+    Timings m_timings;
     std::thread m_thread;
     quint32 m_session = 0;
     bool m_threadStarted = false;

@@ -5,7 +5,25 @@
 #include <QDeadlineTimer>
 #include <optional>
 
-BridgeSource::BridgeSource() = default;
+BridgeSource::BridgeSource()
+{
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, &BridgeSource::checkSilence);
+}
+
+void BridgeSource::watchSilence(int ms)
+{
+    if (m_running && ms > 0)
+        m_silence.start(ms);
+    else
+        m_silence.stop();
+}
+
+void BridgeSource::checkSilence()
+{
+    if (m_poll && m_running)
+        watchSilence(m_poll->checkSilence());
+}
 
 BridgeSource::~BridgeSource()
 {
@@ -56,6 +74,7 @@ MeterSource::Opening BridgeSource::open(QString *reason)
         }
     }
     if (outcome && outcome->opened()) {
+        watchSilence(m_poll->timings().failingAfterMs);
         // What came behind the outcome is taken from the event loop, with what follows.
         if (!m_held.empty())
             QMetaObject::invokeMethod(this, &BridgeSource::takeResults, Qt::QueuedConnection);
@@ -101,6 +120,7 @@ void BridgeSource::take(const BridgePoll::Event &event)
     switch (event.kind) {
     case BridgePoll::Event::Kind::Open:
         if (event.open.opened()) {
+            watchSilence(m_poll->timings().failingAfterMs);
             Q_EMIT opened();
         } else {
             // Stopped before it is told, so nothing it would read waits behind a box.
@@ -116,7 +136,15 @@ void BridgeSource::take(const BridgePoll::Event &event)
         Q_EMIT stalled(u"the bridge cable has given no byte for %1 s"_qs.arg(silentSeconds));
         break;
     case BridgePoll::Event::Kind::Back:
+        watchSilence(m_poll->timings().failingAfterMs);
         Q_EMIT resumed(u"the bridge cable delivers bytes again"_qs);
+        break;
+    case BridgePoll::Event::Kind::LibraryFault:
+        m_running = false;
+        m_silence.stop();
+        m_poll->stop();
+        Q_EMIT lost(event.frame + u"; the cable is not read any more"_qs);
+        Q_EMIT gone();
         break;
     }
 }
@@ -126,6 +154,7 @@ void BridgeSource::close()
     if (!m_running)
         return;
     m_running = false;
+    m_silence.stop();
     if (m_poll)
         m_poll->stop();
 }
@@ -136,6 +165,7 @@ bool BridgeSource::shutDown(QString *reason)
         m_running = false;
         return true;
     }
+    m_silence.stop();
     const bool ended = m_poll->shutDown(BridgePoll::ShutDownWaitMs);
     // What the bridge completed before it closed is still handed on.
     if (m_running)

@@ -4,6 +4,7 @@
 #include "links/bridge/BridgeLibrary.h"
 #include "links/bridge/BridgePoll.h"
 
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
 
 private:
     bool ensurePoll(QString *reason);
+    // The deadline by which a byte must have come, moved on by each check; not armed while
+    // silence has been told or nothing is read.
+    void watchSilence(int ms);
+    void checkSilence();
     void take(const BridgePoll::Event &event);
 
     BridgeLibrary m_library;
@@ -50,4 +55,5 @@ private:
     int m_openWaitMs = 0;
     bool m_running = false;
     bool m_taking = false;
+    QTimer m_silence;
 };
