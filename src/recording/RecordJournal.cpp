@@ -1,7 +1,6 @@
 #include "recording/RecordJournal.h"
 
-#include "recording/FileScanning.h"
-#include "recording/TableFiles.h"
+#include "recording/JournalFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -30,8 +28,6 @@ constexpr qsizetype PendingLimit = 64 * 1024;
 constexpr int FlushIntervalMs = 500;
 // Checked at every tick, twice a second: the file is synced within five seconds of a write.
 constexpr qint64 SyncAfterMs = 4500;
-
-const char Header[] = "No\tTime\tDC/AC\tValue\tUnit\tRange\tAUTO\tNval\r\n";
 
 qint64 steadyMs()
 {
@@ -89,65 +85,6 @@ bool writeAll(int fd, const char *data, qsizetype size, int *error)
         size -= n;
     }
     return true;
-}
-
-char *putNumber(char *out, const std::optional<qint32> &n)
-{
-    return n ? std::to_chars(out, out + 11, *n).ptr : out;
-}
-
-// A field in the 8-bit code page, the separators of the text form made blanks (a field cannot
-// hold them). Texts of printable ASCII alone, what a meter sends, are narrowed in one pass with no
-// branch per character; anything else takes the careful way.
-char *putText(char *out, const QString &text)
-{
-    const char16_t *const p = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype size = text.size();
-    unsigned outside = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        out[i] = char(p[i]);
-        outside |= unsigned(char16_t(p[i] - 0x20) >= 0x60);
-    }
-    if (!outside)
-        return out + size;
-    const auto blank = [](char c) {
-        return (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
-    };
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i)
-        ascii = p[i] < 0x80;
-    if (ascii) {
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = blank(char(p[i]));
-        return out + size;
-    }
-    const QByteArray bytes = text.toLocal8Bit();
-    for (char c : bytes)
-        *out++ = blank(c);
-    return out;
-}
-
-// What is wrong with a journal line (without its line feed), or empty when nothing is: it ends
-// in CR, has the eight parts and no control character, as the writer makes it.
-QString lineDamage(QByteArrayView line)
-{
-    if (!line.endsWith('\r'))
-        return u"does not end in CR LF"_qs;
-    line.chop(1);
-    qsizetype tabs = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c == '\t') {
-            ++tabs;
-        } else if (c < 0x20 || c == 0x7F) {
-            return u"holds the control character 0x%1 at byte %2"_qs
-                .arg(uint(c), 2, 16, QChar(u'0'))
-                .arg(i + 1);
-        }
-    }
-    if (tabs != 7)
-        return u"has %1 parts instead of 8"_qs.arg(tabs + 1);
-    return {};
 }
 
 } // namespace
@@ -335,7 +272,7 @@ bool RecordJournal::open()
         }
     }
     int error = 0;
-    if (!writeAll(m_fd, Header, qsizetype(sizeof Header - 1), &error)) {
+    if (!writeAll(m_fd, JournalFormat::Header.data(), JournalFormat::Header.size(), &error)) {
         fail(m_path + u": "_qs + systemError(error));
         return false;
     }
@@ -357,12 +294,7 @@ void RecordJournal::append(const ReadingTable::Row &row)
 {
     if (m_failed || (m_fd < 0 && !open()))
         return;
-    const QString *texts[]
-        = {&row.time, &row.dcAc, &row.value, &row.unit, &row.range, &row.autoText};
-    // At most three bytes a character, two numbers and the separators.
-    qsizetype most = 2 * 11 + 9;
-    for (const QString *text : texts)
-        most += 3 * text->size();
+    const qsizetype most = JournalFormat::mostBytes(row);
     if (m_used + most > m_pending.size()) {
         handOver(false, false);
         if (m_failed)
@@ -370,17 +302,7 @@ void RecordJournal::append(const ReadingTable::Row &row)
         if (most > m_pending.size())
             m_pending.resize(most);
     }
-    char *out = m_pending.data() + m_used;
-    out = putNumber(out, row.no);
-    for (const QString *text : texts) {
-        *out++ = '\t';
-        out = putText(out, *text);
-    }
-    *out++ = '\t';
-    out = putNumber(out, row.nval);
-    *out++ = '\r';
-    *out++ = '\n';
-    m_used = out - m_pending.data();
+    m_used = JournalFormat::putRow(m_pending.data() + m_used, row) - m_pending.data();
     if (m_used >= PendingLimit)
         handOver(false, false);
 }
@@ -441,7 +363,7 @@ void RecordJournal::rollBack(qint64 mark)
     // The writer is idle after a failure: nothing it holds reaches the file any more.
     if (m_writer)
         m_writer->wait(m_writer->hand("", 0, false));
-    const qint64 keep = std::max<qint64>(mark, qint64(sizeof Header - 1));
+    const qint64 keep = std::max<qint64>(mark, qint64(JournalFormat::Header.size()));
     struct stat st
     {
     };
@@ -507,149 +429,4 @@ void RecordJournal::keep()
 {
     handOver(true, true);
     close();
-}
-
-bool RecordJournal::read(ReadingTable &table, const QString &path, QString *error)
-{
-    QByteArray bytes;
-    if (!FileScanning::readWholeFile(path, bytes, error))
-        return false;
-    const auto damaged = [&](qsizetype line, const QString &reason) {
-        if (error)
-            *error = path + u": line "_qs + QString::number(line) + u' ' + reason;
-        return false;
-    };
-    const QByteArrayView header(Header, qsizetype(sizeof Header - 1));
-    if (!bytes.startsWith(header))
-        return damaged(1,
-                       u"is not the journal's header: the file is no journal, or its start is "
-                       "damaged"_qs);
-    // Every line as the journal writes it, up to the first that is not; a last line cut short
-    // (the process died while writing it) is left out.
-    qsizetype sound = header.size();
-    qsizetype line = 1;
-    QString damage;
-    for (qsizetype at = sound;;) {
-        const qsizetype end = bytes.indexOf('\n', at);
-        if (end < 0)
-            break;
-        ++line;
-        damage = lineDamage(QByteArrayView(bytes.constData() + at, end - at));
-        if (!damage.isEmpty())
-            break;
-        at = sound = end + 1;
-    }
-    if (!TableFiles::readText(table, QByteArrayView(bytes.constData(), sound), error)) {
-        if (error)
-            *error = path + u": "_qs + *error;
-        return false;
-    }
-    return damage.isEmpty() || damaged(line, damage);
-}
-
-bool RecordJournal::isHeld(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
-RecordJournal::Leftover::Leftover(QString path, int fd, qsizetype rows, QDateTime modified)
-    : m_path(std::move(path))
-    , m_fd(fd)
-    , m_rows(rows)
-    , m_modified(std::move(modified))
-{
-}
-
-RecordJournal::Leftover::Leftover(Leftover &&other) noexcept
-    : m_path(std::move(other.m_path))
-    , m_fd(std::exchange(other.m_fd, -1))
-    , m_rows(other.m_rows)
-    , m_modified(std::move(other.m_modified))
-{
-}
-
-RecordJournal::Leftover &RecordJournal::Leftover::operator=(Leftover &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_path = std::move(other.m_path);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_rows = other.m_rows;
-        m_modified = std::move(other.m_modified);
-    }
-    return *this;
-}
-
-RecordJournal::Leftover::~Leftover()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void RecordJournal::Leftover::remove()
-{
-    if (m_fd < 0)
-        return;
-    ::unlink(QFile::encodeName(m_path).constData());
-    ::close(m_fd);
-    m_fd = -1;
-}
-
-void RecordJournal::Leftover::setAside()
-{
-    if (m_fd < 0)
-        return;
-    const QString aside = m_path + u".damaged"_qs;
-    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) == 0)
-        m_path = aside;
-    ::close(m_fd);
-    m_fd = -1;
-}
-
-std::vector<RecordJournal::Leftover> RecordJournal::findLeftovers(const QString &folder)
-{
-    std::vector<Leftover> found;
-    const QDir dir(folder);
-    // The names start with the run's start time: sorted by name, the oldest run comes first.
-    const QStringList names
-        = dir.entryList({u"*.journal"_qs}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        const QString path = dir.filePath(name);
-        const QByteArray encoded = QFile::encodeName(path);
-        // Never waits in the open (a FIFO) and never follows a link (to /dev/zero, or to
-        // someone else's file): only a regular file of the user's own is a journal.
-        const int fd = ::open(encoded.constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat held
-        {
-        }, named {};
-        // Locked by a running process; or removed or replaced before the lock was ours.
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()
-            || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(encoded.constData(), &named) != 0
-            || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        // Whole lines after the header.
-        qsizetype lines = 0;
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-            lines += std::count(buffer, buffer + n, '\n');
-        Leftover leftover(path, fd, std::max<qsizetype>(0, lines - 1),
-                          QFileInfo(path).lastModified());
-        if (leftover.rows() == 0)
-            leftover.remove();
-        else
-            found.push_back(std::move(leftover));
-    }
-    return found;
 }
