@@ -1,10 +1,14 @@
-// The recording plot's summary at ten thousand and ten million rows: building it, appending a
-// row to it, the extremes of a plot's pixel columns at several zooms, the statistics of a span,
-// and the bytes it holds per row.
+// The recording plot at ten thousand and ten million rows: building its summary, appending a
+// row to it, the extremes of a plot's pixel columns at several zooms, a whole repaint at those
+// zooms, the statistics of a span, and the bytes the summary holds per row.
 
-#include "plot/RecordingSummary.h"
+#include "QtBenchmarkMain.h"
+#include "plot/PlotPainter.h"
 #include "recording/ReadingTable.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -55,6 +59,7 @@ const RecordingSummary &summaryOf(qint64 rows)
     if (!summary) {
         summary = std::make_unique<RecordingSummary>();
         summary->update(recording(rows));
+        summary->setUnit(int(summary->units().indexOf(u"V"_qs)));
     }
     return *summary;
 }
@@ -122,6 +127,29 @@ BENCHMARK(BM_SummaryColumns)
     ->Args({10'000'000, 100})
     ->Unit(benchmark::kMicrosecond);
 
+// A whole picture of 1000 x 500 pixels, as the window repaints it, alarms on.
+void BM_PlotRepaint(benchmark::State &state)
+{
+    const RecordingSummary &summary = summaryOf(state.range(0));
+    const qint64 shown = std::min<qint64>(state.range(1), summary.rowCount());
+    PlotView view;
+    view.first = double((summary.rowCount() - shown) / 3);
+    view.end = view.first + double(shown);
+    const PlotLimits limits {3400.0, 600.0};
+    QImage image(1000, 500, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&image);
+        PlotPainter::paint(p, QRectF(0, 0, 1000, 500), summary, view, limits, u"bench"_qs);
+    }
+}
+BENCHMARK(BM_PlotRepaint)
+    ->Args({10'000, 10'000})
+    ->Args({10'000, 100})
+    ->Args({10'000'000, 10'000'000})
+    ->Args({10'000'000, 1'000'000})
+    ->Args({10'000'000, 100})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SummaryStatistics(benchmark::State &state)
 {
     const RecordingSummary &summary = summaryOf(10'000'000);
@@ -145,4 +173,4 @@ BENCHMARK(BM_SummaryMemory)->Arg(10'000)->Arg(10'000'000)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+QT_BENCHMARK_MAIN(QGuiApplication)

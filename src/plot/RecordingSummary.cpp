@@ -281,6 +281,8 @@ void RecordingSummary::addToUnit(qsizetype row)
         return;
     }
     m_total.add(*v);
+    if (d.hasNval && d.nval != 0)
+        m_valuePerCount = d.value / d.nval;
     const qint32 countMin = d.hasNval ? d.nval : std::numeric_limits<qint32>::max();
     const qint32 countMax = d.hasNval ? d.nval : std::numeric_limits<qint32>::min();
     size_t i = size_t(block);
@@ -300,6 +302,7 @@ void RecordingSummary::rebuildUnit()
     m_levels.clear();
     m_prefix.clear();
     m_total = Sums();
+    m_valuePerCount.reset();
     chooseScale();
     const qsizetype rows = rowCount();
     m_prefix.reserve(size_t((rows + BlockRows - 1) / BlockRows));

@@ -49,6 +49,9 @@ public:
 
     // A row's value in the chosen unit; nullopt for a gap.
     std::optional<double> value(qsizetype row) const;
+    // The value of one display count in the chosen unit, by the newest row of the unit whose
+    // count is not zero (its range's decimal point): how an alarm limit in counts reads there.
+    std::optional<double> valuePerCount() const { return m_valuePerCount; }
     // A row's Nval where it is a number of the chosen unit.
     std::optional<qint32> count(qsizetype row) const;
 
@@ -81,6 +84,7 @@ public:
     // The first row whose time is at or after the seconds given (rowCount() when none).
     qsizetype rowAtSeconds(double seconds) const;
     bool hasTimes() const { return !m_times.empty(); }
+    double firstSeconds() const { return m_times.empty() ? NoTime : m_times.front().seconds; }
 
     // Bytes held, for the memory goal.
     qsizetype memoryUsed() const;
@@ -176,6 +180,7 @@ private:
     std::vector<std::vector<Node>> m_levels;
     std::vector<Sums> m_prefix;
     Sums m_total;
+    std::optional<double> m_valuePerCount;
     int m_scale = -6; // values are counted in 10^m_scale of the unit
     int m_minExponent = std::numeric_limits<int>::max(); // the finest digit and the largest
                                                          // magnitude of the unit's values
