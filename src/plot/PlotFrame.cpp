@@ -112,8 +112,9 @@ PlotFrame::PlotFrame(const QRectF &bounds, const RecordingSummary &summary, cons
     const double wanted = span_ / std::max(2.0, m_area.width() / 110);
     if (m_axis == PlotView::Axis::Time) {
         const double step = niceSeconds(wanted);
+        // The ticks tell the time of day; the axis's ends say the day.
         for (double s = std::ceil(m_first / step) * step; s <= m_end; s += step)
-            m_xTicks.append({s, PlotText::timeOfDay(s)});
+            m_xTicks.append({s, PlotText::timeOfDay(std::fmod(s, 86400))});
     } else {
         // Row number n lies at position n - 0.5.
         const double step = std::max(1.0, niceStep(wanted));

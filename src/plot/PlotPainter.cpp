@@ -9,7 +9,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QSvgGenerator>
-#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 
 namespace PlotPainter {
@@ -21,7 +21,7 @@ bool beyond(const PlotLimits &limits, qint32 countMin, qint32 countMax)
     return (limits.upper && countMax > *limits.upper) || (limits.lower && countMin < *limits.lower);
 }
 
-void paintAxes(QPainter &p, const PlotFrame &frame, const QString &unit)
+void paintAxes(QPainter &p, const QRectF &bounds, const PlotFrame &frame, const QString &unit)
 {
     const QRectF &area = frame.area();
     const QFontMetricsF metrics(p.font());
@@ -42,8 +42,10 @@ void paintAxes(QPainter &p, const PlotFrame &frame, const QString &unit)
     for (const PlotFrame::Tick &t : frame.xTicks()) {
         const double x = frame.xOf(t.at);
         p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
-        p.drawText(QRectF(x - 60, area.bottom() + 4, 120, h), Qt::AlignHCenter | Qt::AlignTop,
-                   t.text);
+        // A label at the picture's edge stays whole inside it.
+        const double w = metrics.horizontalAdvance(t.text) + 2;
+        const double left = std::clamp(x - w / 2, bounds.left(), bounds.right() - w);
+        p.drawText(QRectF(left, area.bottom() + 4, w, h), Qt::AlignHCenter | Qt::AlignTop, t.text);
     }
     // The ends of the X axis, under its ticks: the first and last rows shown.
     const QRectF ends(area.left(), area.bottom() + 4 + h, area.width(), h);
@@ -153,7 +155,7 @@ void paint(QPainter &p, const QRectF &bounds, const RecordingSummary &summary, c
     const QRectF &area = frame.area();
     p.fillRect(area, AreaColor);
     const QString unit = summary.units().value(summary.unit());
-    paintAxes(p, frame, unit);
+    paintAxes(p, bounds, frame, unit);
 
     const QFontMetricsF metrics(p.font());
     p.setPen(Qt::black);
