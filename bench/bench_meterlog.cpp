@@ -11,9 +11,12 @@
 #include "recording/TableFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -228,6 +231,52 @@ void BM_MeterlogExecutable(benchmark::State &state)
 BENCHMARK(BM_MeterlogExecutable)
     ->Arg(10000)
     ->Arg(Limitless)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A recording of a million rows as a text file, for plot and convert side by side.
+const QString &millionRowFile()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        QByteArray text("No\tTime\tDC/AC\tValue\tUnit\tRange\tAUTO\r\n");
+        char line[96];
+        for (int i = 0; i < 1'000'000; ++i) {
+            const int s = (36000 + i / 5) % 86400;
+            const int counts = int(1200 + (qint64(i) * 7919) % 300);
+            const int n = std::snprintf(
+                line, sizeof line, "%d\t%02d:%02d:%02d\tDCV\t%d.%02d\tV\t40 V\tAuto\r\n", i + 1,
+                s / 3600, s / 60 % 60, s % 60, counts / 100, counts % 100);
+            text.append(line, n);
+        }
+        path = dir.filePath(u"million.txt"_qs);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            path.clear();
+    }
+    return path;
+}
+
+// meterlog plot FILE OUT.png (argument 1) beside meterlog convert FILE OUT.txt (argument 0),
+// each start to exit, on the same million-row file.
+void BM_MeterlogPlotBesideConvert(benchmark::State &state)
+{
+    const QString &in = millionRowFile();
+    const bool plot = state.range(0) == 1;
+    const QString out = QFileInfo(in).dir().filePath(plot ? u"plot.png"_qs : u"copy.txt"_qs);
+    const QStringList arguments {plot ? u"plot"_qs : u"convert"_qs, in, out};
+    for (auto _ : state) {
+        if (!runMeterlog(arguments)) {
+            state.SkipWithError("meterlog failed");
+            return;
+        }
+    }
+    state.SetLabel(plot ? "plot to PNG" : "convert to text");
+}
+BENCHMARK(BM_MeterlogPlotBesideConvert)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

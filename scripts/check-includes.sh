@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The folders of src/, bottom first. A folder listed here that does not exist yet is skipped.
-ORDER=(support meter chart recording pipeline links app)
+ORDER=(support meter chart recording pipeline links plot app)
 
 if [ $# -gt 0 ]; then
     ORDER=("$@")

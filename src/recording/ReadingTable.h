@@ -46,6 +46,12 @@ public:
     Row row(qsizetype index) const;
     QString text(qsizetype index, Field f) const;
     std::optional<qint32> integer(qsizetype index, Field f) const;
+    // A number that names a text field's text: two rows hold the same text where it is equal,
+    // so a reader can work once per distinct text rather than once per row.
+    std::uint32_t textKey(qsizetype index, Field f) const
+    {
+        return stored(index).texts[size_t(int(f) - int(Time))];
+    }
     void clear();
 
     // Bytes held by rows and pools together (an estimate of the heap in use).

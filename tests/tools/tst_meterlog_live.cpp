@@ -279,7 +279,11 @@ void TestMeterlogLive::killedRunIsRecovered()
                           environment);
     QVERIFY(meterlog.started());
     MeterScript script = *MeterScript::fromName(u"walk"_qs, 5);
-    QVERIFY(sendUntilRecorded(pty, meterlog, 5, [&] { return script.next().wireBytes(); }));
+    qsizetype readings = 0; // written to the line
+    QVERIFY(sendUntilRecorded(pty, meterlog, 5, [&] {
+        ++readings;
+        return script.next().wireBytes();
+    }));
 
     // The meter goes on for more than five seconds after the rows counted here.
     const qsizetype olderThanFiveSeconds = meterlog.recorded().size();
@@ -287,6 +291,7 @@ void TestMeterlogLive::killedRunIsRecovered()
     since.start();
     while (since.elapsed() < 5500) {
         QVERIFY(pty.write(script.next().wireBytes()));
+        ++readings;
         QTest::qWait(20);
     }
     const QList<QJsonObject> sent = meterlog.recorded();
@@ -306,7 +311,10 @@ void TestMeterlogLive::killedRunIsRecovered()
     qInfo("%lld rows older than 5 s, %lld reported before the kill, %lld recovered",
           qint64(olderThanFiveSeconds), qint64(sent.size()), qint64(table->rowCount()));
     QVERIFY(table->rowCount() >= olderThanFiveSeconds);
-    QVERIFY(table->rowCount() <= sent.size() + 1);
+    // Every row reported as recorded is kept (the journal takes a block's rows before their
+    // lines are printed, so it may hold a few more), and none that the meter did not send.
+    QVERIFY(table->rowCount() >= sent.size());
+    QVERIFY(table->rowCount() <= readings);
     for (qsizetype i = 0; i < std::min(table->rowCount(), sent.size()); ++i) {
         const ReadingTable::Row row = table->row(i);
         const QJsonObject &o = sent[i];

@@ -112,14 +112,21 @@ void defineOptions(QCommandLineParser &parser)
         {u"duration"_qs, QString(), seconds},
         {u"reconnect"_qs, QString(), seconds},
         {u"recover"_qs, QString(), file},
+        {u"unit"_qs, QString(), u"UNIT"_qs},
+        {u"rows"_qs, QString(), u"A-B"_qs},
+        {u"size"_qs, QString(), u"WxH"_qs},
+        {u"time"_qs, QString()},
+        {u"stats"_qs, QString()},
     });
     parser.addPositionalArgument(u"command"_qs, QString());
 }
 
+const QStringList plotOptionNames {u"unit"_qs, u"rows"_qs, u"size"_qs, u"time"_qs, u"stats"_qs};
+
 bool parseConvert(const QCommandLineParser &parser, LogOptions &o, QString *error)
 {
     const QStringList positional = parser.positionalArguments();
-    for (const QString &name : recordOptionNames + QStringList {u"recover"_qs}) {
+    for (const QString &name : recordOptionNames + plotOptionNames + QStringList {u"recover"_qs}) {
         if (parser.isSet(name))
             return fail(error, u"convert takes no options (--"_qs + name + u" given)"_qs);
     }
@@ -134,9 +141,73 @@ bool parseConvert(const QCommandLineParser &parser, LogOptions &o, QString *erro
     return distinctFiles({{u"convert's IN"_qs, o.convertIn}, {u"OUT"_qs, o.convertOut}}, error);
 }
 
+bool parsePlot(const QCommandLineParser &parser, LogOptions &o, QString *error)
+{
+    const QStringList positional = parser.positionalArguments();
+    for (const QString &name : recordOptionNames + QStringList {u"recover"_qs}) {
+        if (parser.isSet(name))
+            return fail(error,
+                        u"plot takes no --"_qs + name
+                            + u" (its options are --unit, --rows, --size, --time and --stats)"_qs);
+    }
+    for (const QString &name : {u"unit"_qs, u"rows"_qs, u"size"_qs}) {
+        if (parser.values(name).size() > 1)
+            return fail(error, u"--"_qs + name + u" given more than once"_qs);
+    }
+    if (positional.size() != 3)
+        return fail(error, u"plot wants a recording and a picture: meterlog plot FILE OUT"_qs);
+    o.command = LogOptions::Command::Plot;
+    o.convertIn = positional[1];
+    o.convertOut = positional[2];
+    if (o.convertIn.isEmpty() || o.convertOut.isEmpty())
+        return fail(error, u"plot wants non-empty file names"_qs);
+    const QString out = o.convertOut.toLower();
+    if (!out.endsWith(u".png"_qs) && !out.endsWith(u".svg"_qs) && !out.endsWith(u".pdf"_qs))
+        return fail(error,
+                    u"plot writes a picture: OUT must end in .png, .svg or .pdf ("_qs + o.convertOut
+                        + u')');
+    o.plotUnit = parser.value(u"unit"_qs);
+    if (parser.isSet(u"unit"_qs) && o.plotUnit.isEmpty())
+        return fail(error, u"--unit wants a unit as the recording shows it (V, mV, kΩ, °C)"_qs);
+    if (parser.isSet(u"rows"_qs)) {
+        // "A-B" or "A-": row numbers from 1, both included; "-" to the last row.
+        const QString text = parser.value(u"rows"_qs);
+        const qsizetype dash = text.indexOf(u'-');
+        const std::optional<qint64> a
+            = dash > 0 ? wholeNumber(text.left(dash), 1, 2147483647) : std::nullopt;
+        const QString last = dash > 0 ? text.mid(dash + 1) : QString();
+        const std::optional<qint64> b
+            = last.isEmpty() ? std::optional<qint64>(0) : wholeNumber(last, 1, 2147483647);
+        if (!a || !b || (*b != 0 && *b < *a))
+            return fail(error,
+                        u"--rows wants row numbers A-B from 1 up with A <= B, or A- for A to the "
+                        "last row; got \""_qs
+                            + text + u'"');
+        o.plotFirstRow = *a;
+        o.plotLastRow = *b;
+    }
+    if (parser.isSet(u"size"_qs)) {
+        const QString text = parser.value(u"size"_qs);
+        const QStringList parts = text.split(u'x');
+        const std::optional<qint64> w
+            = parts.size() == 2 ? wholeNumber(parts[0], 200, 10000) : std::nullopt;
+        const std::optional<qint64> h
+            = parts.size() == 2 ? wholeNumber(parts[1], 150, 10000) : std::nullopt;
+        if (!w || !h)
+            return fail(error,
+                        u"--size wants WIDTHxHEIGHT in pixels, 200x150 to 10000x10000; got \""_qs
+                            + text + u'"');
+        o.plotWidth = int(*w);
+        o.plotHeight = int(*h);
+    }
+    o.plotByTime = parser.isSet(u"time"_qs);
+    o.plotStats = parser.isSet(u"stats"_qs);
+    return distinctFiles({{u"plot's FILE"_qs, o.convertIn}, {u"OUT"_qs, o.convertOut}}, error);
+}
+
 bool parseRecover(const QCommandLineParser &parser, LogOptions &o, QString *error)
 {
-    for (const QString &name : recordOptionNames) {
+    for (const QString &name : recordOptionNames + plotOptionNames) {
         if (parser.isSet(name))
             return fail(error, u"--recover takes no other options (--"_qs + name + u" given)"_qs);
     }
@@ -296,11 +367,19 @@ bool parse(const QStringList &arguments, LogOptions &options, QString *error)
         return parseRecover(parser, options, error);
     const QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty()) {
+        if (positional.front() == u"plot")
+            return parsePlot(parser, options, error);
         if (positional.front() != u"convert")
             return fail(error,
                         u"unknown command \""_qs + positional.front()
-                            + u"\" (the only command is convert)"_qs);
+                            + u"\" (the commands are convert and plot)"_qs);
         return parseConvert(parser, options, error);
+    }
+    for (const QString &name : plotOptionNames) {
+        if (parser.isSet(name))
+            return fail(error,
+                        u"--"_qs + name + u" is an option of plot: meterlog plot FILE OUT --"_qs
+                            + name);
     }
     return parseSource(parser, options, error) && parseRecording(parser, options, error);
 }
@@ -312,6 +391,9 @@ bool wantsReport(const QStringList &arguments)
         if (!a.startsWith(u'-'))
             positional.append(a);
     }
+    // A plot paints whatever its options are; an option's value may come first among the words.
+    if (arguments.contains(u"plot"_qs))
+        return true;
     return positional.size() == 3 && positional[0] == u"convert"
         && positional[2].endsWith(u".pdf"_qs, Qt::CaseInsensitive);
 }
@@ -321,6 +403,7 @@ QString helpText()
     return uR"(Usage: meterlog (--com N | --port PATH | --hid [PATH] | --bridge | --from FILE |
                  --from-hid FILE) [options]
        meterlog convert IN OUT
+       meterlog plot FILE OUT [--unit UNIT] [--rows A-B] [--size WxH] [--time] [--stats]
        meterlog --recover JOURNAL OUT
 
 Records the multimeter's readings without a window. Frames are assembled, decoded and
@@ -373,6 +456,22 @@ Conversion:
                    ".xml" the XML packet, ".csv" CSV, anything else the text form. An
                    empty table has no report: nothing is written and the exit code is 4.
 
+Plot:
+  meterlog plot FILE OUT
+                   Draw the recording FILE (a table file loaded as convert's IN is, or a
+                   journal ending in ".journal") into the picture OUT: ".png", ".svg" or
+                   ".pdf" (any case). One unit is drawn, its values in that unit; rows of
+                   other units, overloads and open inputs leave gaps.
+  --unit UNIT      The unit to draw as the recording shows it ("V", "mV", "kΩ", "°C"; the
+                   file's own "K *" and "#" too); default: the unit of the newest row.
+  --rows A-B       Draw rows A to B (numbers from 1, both included; "A-" to the last row).
+  --size WxH       The picture's size in pixels (points for a PDF); default 1000x500.
+  --time           Rows along their times rather than their numbers (a recording that
+                   passes midnight goes on to the right).
+  --stats          Also print the rows' count, minimum, maximum, mean, standard deviation
+                   (n - 1) and duration in the unit on standard output, one "name: value"
+                   a line.
+
 Recovery:
   meterlog --recover JOURNAL OUT
                    While rows are recorded and not yet written, meterlog and the window keep
@@ -393,9 +492,10 @@ Exit codes:
   2    usage error; also an output naming the file of an input or of the other output
   3    the port, cable or bridge could not be opened
   4    the input could not be read (--from or --from-hid capture, convert's IN, the
-       journal of --recover), or convert's IN holds no rows for a report
-  5    the output could not be written (--out, --capture, convert's OUT, --recover's OUT,
-       or standard output with --json, other than a closed pipe)
+       journal of --recover, plot's FILE), convert's IN holds no rows for a report, or
+       plot's FILE no rows to draw (or none in --unit, or none in --rows)
+  5    the output could not be written (--out, --capture, convert's or plot's OUT,
+       --recover's OUT, or standard output with --json, other than a closed pipe)
   128+signal (130, 143, 129)   ended at once by a second signal
 )"_qs;
 }

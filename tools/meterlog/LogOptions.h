@@ -7,7 +7,7 @@
 // What a meterlog command line asks for.
 struct LogOptions
 {
-    enum class Command { Record, Convert, Recover, Help };
+    enum class Command { Record, Convert, Recover, Plot, Help };
     enum class Source { Com, Port, File, HidFile, Hid, Bridge };
 
     Command command = Command::Record;
@@ -32,9 +32,18 @@ struct LogOptions
     int durationSeconds = 0; // 0: no time limit
     int reconnectSeconds = 30; // how long a vanished device may take to come back
 
-    // convert IN OUT, and --recover JOURNAL OUT
+    // convert IN OUT, plot IN OUT, and --recover JOURNAL OUT
     QString convertIn;
     QString convertOut;
+
+    // plot's options
+    QString plotUnit; // empty: the newest row's
+    qint64 plotFirstRow = 1; // row numbers from 1, both included
+    qint64 plotLastRow = 0; // 0: the last row
+    int plotWidth = 1000;
+    int plotHeight = 500;
+    bool plotByTime = false;
+    bool plotStats = false;
 };
 
 namespace LogCommandLine {
@@ -45,8 +54,8 @@ constexpr qint32 Limitless = 10000000;
 // Parses the arguments after the program name. False with a message for a usage error.
 bool parse(const QStringList &arguments, LogOptions &options, QString *error);
 
-// True when the arguments ask to convert into a PDF report, which needs a GUI application
-// object; checked before any application object exists.
+// True when the arguments ask to convert into a PDF report or to plot, which need a GUI
+// application object; checked before any application object exists.
 bool wantsReport(const QStringList &arguments);
 
 QString helpText();

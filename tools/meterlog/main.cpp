@@ -1,10 +1,11 @@
 // meterlog: records the multimeter's readings without a window, through the window's own frame
-// assembly, decoder, record step and file writers; and converts table files.
+// assembly, decoder, record step and file writers; converts table files and draws them.
 
 #include "ConvertCommand.h"
 #include "ExitCodes.h"
 #include "LogOptions.h"
 #include "LogSession.h"
+#include "PlotCommand.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
-    // Only the PDF report paints, and painting needs a GUI application; everything else runs
+    // Only the PDF report and the plot paint, and painting needs a GUI application; the rest runs
     // on a machine without any display.
     const bool report = LogCommandLine::wantsReport(arguments);
     if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
         return convertTableFile(options.convertIn, options.convertOut);
     case LogOptions::Command::Recover:
         return recoverJournal(options.convertIn, options.convertOut);
+    case LogOptions::Command::Plot:
+        return plotTableFile(options);
     case LogOptions::Command::Record:
         break;
     }
