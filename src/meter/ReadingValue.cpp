@@ -85,11 +85,6 @@ bool isSeparator(QChar c)
     return !isDigit(c) && !c.isLetter() && c != u'@' && c != u'-' && c != u'+' && !c.isSpace();
 }
 
-QStringView trimmed(QStringView s)
-{
-    return s.trimmed();
-}
-
 // How a value text (recorded or shown) is built: sign, the characters before and after the
 // one separator, and the kind they make. overloadMark is "@" for recorded texts, "L" for shown.
 struct Shape
@@ -104,7 +99,7 @@ struct Shape
 Shape shapeOf(QStringView text, QChar overloadMark)
 {
     Shape s;
-    text = trimmed(text);
+    text = text.trimmed();
     if (text.isEmpty())
         return s;
     if (text.front() == u'-' || text.front() == u'+') {
@@ -246,7 +241,7 @@ Unit unitOf(QStringView unitText, QStringView functionText)
         return rpm();
     if (functionText == u"CTN")
         return ohm();
-    const QStringView unit = trimmed(unitText);
+    const QStringView unit = unitText.trimmed();
     for (const UnitRow &row : unitRows())
         if (row.recorded == unit)
             return row.unit;

@@ -49,6 +49,18 @@ inline QByteArray meterReadings(const QList<const char *> &nibbles)
     return bytes;
 }
 
+// As many readings as given, each a different value (DC volts counting up from 1.000).
+inline QByteArray distinctReadings(int readings)
+{
+    QList<QByteArray> frames;
+    for (int i = 0; i < readings; ++i)
+        frames.append(QByteArray("000") + QByteArray::number(1000 + i % 3000) + "0010");
+    QList<const char *> nibbles;
+    for (const QByteArray &f : frames)
+        nibbles.append(f.constData());
+    return meterReadings(nibbles);
+}
+
 // The real meterlog executable, run to its end or watched while it runs.
 struct MeterlogResult
 {

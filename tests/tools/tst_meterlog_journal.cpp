@@ -28,18 +28,6 @@ private Q_SLOTS:
 
 namespace {
 
-// As many readings as given, each a different value.
-QByteArray capture(int readings)
-{
-    QList<QByteArray> frames;
-    for (int i = 0; i < readings; ++i)
-        frames.append(QByteArray("000") + QByteArray::number(1000 + i % 3000) + "0010");
-    QList<const char *> nibbles;
-    for (const QByteArray &f : frames)
-        nibbles.append(f.constData());
-    return meterReadings(nibbles);
-}
-
 // A run's folder: the capture, the state folder the journal goes to, meterlog's environment.
 struct JournalRun
 {
@@ -107,7 +95,7 @@ void TestMeterlogJournal::fullDiskSaysWhereTheRowsAre()
     QFETCH(bool, restKept);
     constexpr int Readings = 2417;
     JournalRun run;
-    QVERIFY(writeFile(run.from, capture(Readings)));
+    QVERIFY(writeFile(run.from, distinctReadings(Readings)));
     const QString whole = run.dir.filePath(u"whole.xml"_qs);
     QCOMPARE(runMeterlog({u"--from"_qs, run.from, u"--out"_qs, whole}).exitCode, 0);
     const std::optional<ReadingTable> expected = loadTable(whole);
@@ -157,7 +145,7 @@ void TestMeterlogJournal::fullDiskSaysWhereTheRowsAre()
 void TestMeterlogJournal::noThreadForTheJournal()
 {
     JournalRun run;
-    QVERIFY(writeFile(run.from, capture(300)));
+    QVERIFY(writeFile(run.from, distinctReadings(300)));
     const QString out = run.dir.filePath(u"rows.txt"_qs);
     QProcess p;
     p.setProcessEnvironment(run.environment());
@@ -184,7 +172,7 @@ void TestMeterlogJournal::noThreadForTheJournal()
 void TestMeterlogJournal::outputFifoWithoutReader()
 {
     JournalRun run;
-    QVERIFY(writeFile(run.from, capture(50)));
+    QVERIFY(writeFile(run.from, distinctReadings(50)));
     const QString fifo = run.dir.filePath(u"rows.xml"_qs);
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const MeterlogResult result
@@ -258,7 +246,7 @@ void TestMeterlogJournal::tooManyOpenFiles()
     QSKIP("the sanitizers need file descriptors of their own");
 #endif
     JournalRun run;
-    QVERIFY(writeFile(run.from, capture(200)));
+    QVERIFY(writeFile(run.from, distinctReadings(200)));
     Pty pty;
     QVERIFY(pty.isOpen());
     int portShort = 0;

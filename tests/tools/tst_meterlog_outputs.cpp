@@ -53,18 +53,6 @@ ReadingTable numberedTable(int rows)
     return table;
 }
 
-// As many readings as given, each a different value.
-QByteArray capture(int readings)
-{
-    QList<QByteArray> frames;
-    for (int i = 0; i < readings; ++i)
-        frames.append(QByteArray("000") + QByteArray::number(1000 + i % 3000) + "0010");
-    QList<const char *> nibbles;
-    for (const QByteArray &f : frames)
-        nibbles.append(f.constData());
-    return meterReadings(nibbles);
-}
-
 QStringList names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
@@ -197,7 +185,7 @@ void TestMeterlogOutputs::sameFileForInputAndOutput()
 
     QTemporaryDir dir;
     const QString d = dir.path();
-    const QByteArray bytes = capture(20);
+    const QByteArray bytes = distinctReadings(20);
     QVERIFY(writeFile(dir.filePath(u"cap.bin"_qs), bytes));
     QVERIFY(writeFile(dir.filePath(u"reports.txt"_qs), "00 F3 41\n"));
     QVERIFY(TableFiles::save(numberedTable(3), dir.filePath(u"rows.xml"_qs)));
@@ -226,7 +214,7 @@ void TestMeterlogOutputs::jsonOntoAFailingOutput()
 {
     QTemporaryDir dir;
     const QString cap = dir.filePath(u"cap.bin"_qs);
-    QVERIFY(writeFile(cap, capture(3000)));
+    QVERIFY(writeFile(cap, distinctReadings(3000)));
     const QString plain = dir.filePath(u"plain.xml"_qs);
     QCOMPARE(runMeterlog({u"--from"_qs, cap, u"--out"_qs, plain}).exitCode, 0);
 
@@ -255,7 +243,7 @@ void TestMeterlogOutputs::jsonReaderThatGoesAway()
 {
     QTemporaryDir dir;
     const QString cap = dir.filePath(u"cap.bin"_qs);
-    QVERIFY(writeFile(cap, capture(3000)));
+    QVERIFY(writeFile(cap, distinctReadings(3000)));
     const QString out = dir.filePath(u"rows.xml"_qs);
     QProcess p;
     p.start(meterlogPath(), {u"--from"_qs, cap, u"--json"_qs, u"--out"_qs, out});
@@ -306,7 +294,7 @@ void TestMeterlogOutputs::linkPlantedInASharedFolder()
     const QString in = dir.filePath(u"rows.xml"_qs);
     QVERIFY(TableFiles::save(numberedTable(5), in));
     const QString cap = dir.filePath(u"cap.bin"_qs);
-    QVERIFY(writeFile(cap, capture(5)));
+    QVERIFY(writeFile(cap, distinctReadings(5)));
 
     Pty pty;
     MeterlogResult run;
