@@ -22,8 +22,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         u"Model switches to turn on, in a comma-separated list: IFFerrant, Gostel, Brimlow, "
         "IFSennick, or none. Default: Brimlow."_qs,
         u"switches"_qs);
+    const QCommandLineOption plot(u"plot"_qs,
+                                  u"Open the recording plot (Tools > Recording plot) as well."_qs);
     parser.addOption(com);
     parser.addOption(model);
+    parser.addOption(plot);
+    parser.addPositionalArgument(
+        u"FILE"_qs,
+        u"A recording to open, as the open command opens one (.xls, .txt, .xml or .csv)."_qs,
+        u"[FILE]"_qs);
 
     const auto fail = [&](const QString &text) {
         result.exitNow = true;
@@ -44,8 +51,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.message = u"MeterLink 2.0\n"_qs;
         return result;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return fail(u"Unexpected argument: "_qs + parser.positionalArguments().first());
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return fail(u"Unexpected argument: "_qs + files.at(1));
+    if (!files.isEmpty())
+        result.file = files.first();
+    result.plot = parser.isSet(plot);
 
     QString error;
     PortNames check;

@@ -12,6 +12,8 @@ struct CommandLine
 {
     ModelSwitches switches;
     QStringList comOverrides; // "N=PATH"
+    QString file; // a recording to open once the window is up
+    bool plot = false; // open the recording plot too
     bool exitNow = false; // --help or --version was answered
     int exitCode = 0;
     QString message; // text to print before exiting

@@ -13,6 +13,7 @@
 #include "links/hid/HidDeviceController.h"
 #include "links/hid/HidrawPlatform.h"
 #include "meter/LcdPanel.h"
+#include "plot/RecordingPlotWindow.h"
 #include "recording/DataFiles.h"
 #include "recording/ReadingRecorder.h"
 #include "recording/SamplingClock.h"
@@ -83,7 +84,10 @@ MainWindow::MainWindow(Services services, const ModelSwitches &switches, QWidget
     centreOnScreen();
 
     // Once the window is up: rows a crashed run left unsaved.
-    QTimer::singleShot(0, this, [this] { m_recorder->offerJournalRestore(); });
+    QTimer::singleShot(0, this, [this] {
+        m_recorder->offerJournalRestore();
+        openStartFile();
+    });
     FirstPaintMark::afterFirstPaint(this, [this] { afterFirstPaint(); });
 }
 
@@ -92,6 +96,24 @@ MainWindow::~MainWindow()
     // Before any part goes: a reader thread still handing over a report, or a port still
     // open, must find every part it reaches standing.
     m_links.takeDownAll();
+    m_recordingPlot.reset();
+}
+
+void MainWindow::openAtStart(const QString &fileName, bool plot)
+{
+    m_startFile = fileName;
+    m_startPlot = plot;
+}
+
+void MainWindow::openStartFile()
+{
+    // A file that cannot be read has said why; the window stays as it was and works on.
+    if (!m_startFile.isEmpty())
+        m_dataFiles->openFile(m_startFile);
+    if (m_startPlot)
+        openRecordingPlot();
+    m_startFile.clear();
+    m_startPlot = false;
 }
 
 void MainWindow::afterFirstPaint()

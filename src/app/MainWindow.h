@@ -24,6 +24,7 @@ class ErrorReport;
 class ExitCommand;
 class MeterDisplay;
 class ReadingRecorder;
+class RecordingPlotWindow;
 class SamplingClock;
 class SerialLink;
 class TablePrinter;
@@ -59,6 +60,16 @@ public:
     ChartControl &chartControl() { return *m_chartControl; }
     AlarmLimits &alarmLimits() { return *m_alarmLimits; }
     ExitCommand &exitCommand() { return *m_exitCommand; }
+    DataFiles &dataFiles() { return *m_dataFiles; }
+
+    // Tools > Recording plot: made on first opening, then shown where it was left.
+    void openRecordingPlot();
+    // Null until first opened.
+    RecordingPlotWindow *recordingPlot() { return m_recordingPlot.get(); }
+    // A file named on the command line, loaded as the open command loads a file once the window
+    // is up and any rows of an earlier run have been offered back; the plot opened too when
+    // asked for.
+    void openAtStart(const QString &fileName, bool plot);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +97,7 @@ private:
     void centreOnScreen();
     // Start-up work the first picture does not show, run once that picture is on screen.
     void afterFirstPaint();
+    void openStartFile();
 
     Services m_services;
     ModelSwitches m_switches;
@@ -109,4 +121,8 @@ private:
     std::unique_ptr<ChartCommands> m_chartCommands;
     std::unique_ptr<AlarmLimits> m_alarmLimits;
     std::unique_ptr<ExitCommand> m_exitCommand;
+    QString m_startFile;
+    bool m_startPlot = false;
+    // Goes first: it reads the recorder's table.
+    std::unique_ptr<RecordingPlotWindow> m_recordingPlot;
 };

@@ -2,6 +2,9 @@
 // the window keeps outside its visible area.
 
 #include "app/MainWindow.h"
+#include "chart/AlarmLimits.h"
+#include "plot/RecordingPlotWindow.h"
+#include "recording/ReadingRecorder.h"
 #include "support/BorrowedPanel.h"
 
 #include <QAction>
@@ -61,4 +64,19 @@ void MainWindow::buildToolPanels()
     recall->layout()->setContentsMargins(6, 6, 6, 6);
     recall->setFirstPlace(BorrowedPanel::FirstPlace::BelowLeft);
     addItem(recall, u"Recall clock\u2026"_qs, u"RecallClockPanelItem"_qs);
+
+    QAction *plot = c.Tools->addAction(u"Recording plot\u2026"_qs);
+    plot->setObjectName(u"RecordingPlotItem"_qs);
+    connect(plot, &QAction::triggered, this, &MainWindow::openRecordingPlot);
+}
+
+void MainWindow::openRecordingPlot()
+{
+    if (!m_recordingPlot) {
+        m_recordingPlot = std::make_unique<RecordingPlotWindow>(
+            m_recorder->table(), m_recorder->model(), m_state.limits, m_services.prompts, this);
+        connect(m_alarmLimits.get(), &AlarmLimits::limitsChanged, m_recordingPlot.get(),
+                &RecordingPlotWindow::limitsChanged);
+    }
+    m_recordingPlot->open();
 }

@@ -161,6 +161,8 @@ int main(int argc, char *argv[])
     // The window's pictures are drawn on a thread of their own while the window is built.
     const Pictures::Preparation pictures(MainWindow::startUpPictures());
     MainWindow window(Services {prompts, clock, beeper, portNames}, options.switches);
+    if (!options.file.isEmpty() || options.plot)
+        window.openAtStart(options.file, options.plot);
     QObject::connect(&window.exitCommand(), &ExitCommand::exitConfirmed, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     // The window's icon is no part of its first picture: the window shows without one (the

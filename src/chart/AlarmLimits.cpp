@@ -45,7 +45,9 @@ bool AlarmLimits::readLimit(const QString &text, float *limit)
 void AlarmLimits::SetmaxExit()
 {
     m_state.upperLimitOn = m_controls.SetMaxB->isChecked();
-    if (!readLimit(m_controls.Setmax->text(), &m_state.UpperLimit))
+    const bool read = readLimit(m_controls.Setmax->text(), &m_state.UpperLimit);
+    emit limitsChanged();
+    if (!read)
         return;
     m_controls.KD1->KDsetup(1);
 }
@@ -53,7 +55,9 @@ void AlarmLimits::SetmaxExit()
 void AlarmLimits::SetMinExit()
 {
     m_state.lowerLimitOn = m_controls.SetMinB->isChecked();
-    if (!readLimit(m_controls.SetMin->text(), &m_state.LowerLimit))
+    const bool read = readLimit(m_controls.SetMin->text(), &m_state.LowerLimit);
+    emit limitsChanged();
+    if (!read)
         return;
     m_controls.KD1->KDsetup(1);
 }

@@ -46,6 +46,10 @@ public:
     void trackMinMax(const QString &valueText, const QString &unitText,
                      const QString &functionText);
 
+signals:
+    // A limit or its switch changed.
+    void limitsChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -35,6 +35,11 @@ void DataFiles::SpeedButton2Click()
     const QString fileName = m_prompts.openFile(m_controls.dialogParent, options);
     if (fileName.isEmpty())
         return;
+    openFile(fileName);
+}
+
+bool DataFiles::openFile(const QString &fileName)
+{
     m_lastOpened = fileName;
 
     // An XML packet replaces the rows: rows not saved yet are lost only after a Yes, as on
@@ -42,7 +47,7 @@ void DataFiles::SpeedButton2Click()
     const bool xml = TableFiles::isXmlName(fileName);
     if (xml && m_recorder.hasUnsavedRows()
         && !m_prompts.question(m_controls.dialogParent, replaceQuestion()))
-        return;
+        return false;
 
     // The record counters stay as they are: loaded rows keep the numbers they were saved with.
     ReadingTable &table = m_recorder.table();
@@ -55,7 +60,7 @@ void DataFiles::SpeedButton2Click()
         m_recorder.model().rowsAppended();
     if (!loaded) {
         m_prompts.error(m_controls.dialogParent, u"Failed to Load File!\n"_qs + reason);
-        return;
+        return false;
     }
     // Rows recorded before a text file was added to them are still unsaved; an XML file has
     // replaced them, and its first row is the current one.
@@ -63,6 +68,7 @@ void DataFiles::SpeedButton2Click()
         m_recorder.markSaved();
         showFirstRow();
     }
+    return true;
 }
 
 void DataFiles::saveasClick()

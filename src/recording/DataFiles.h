@@ -24,6 +24,9 @@ public:
     // Open: a text or CSV file appends its rows to the table, an XML packet replaces them. A
     // file that cannot be read says why.
     void SpeedButton2Click();
+    // Opens a file named elsewhere (the command line) as the open dialog's choice is opened.
+    // False when it was not loaded (refused, or the user kept the rows).
+    bool openFile(const QString &fileName);
     // Save as: the XML form for a ".xml" name, CSV for a ".csv" name, the text form for any
     // other.
     void saveasClick();

@@ -162,7 +162,7 @@ void ReadingTable::appendStored(const Row &row)
     if (m_count == qsizetype(m_chunks.size()) * ChunkRows) {
         if (m_blockLimit > 0 && qsizetype(m_chunks.size()) >= m_blockLimit)
             throw std::bad_alloc();
-        m_chunks.push_back(std::make_unique_for_overwrite<Stored[]>(size_t(ChunkRows)));
+        m_chunks.push_back(std::make_shared_for_overwrite<Stored[]>(size_t(ChunkRows)));
     }
     m_chunks.back()[size_t(m_count % ChunkRows)] = s;
     ++m_count;
@@ -206,9 +206,21 @@ ReadingTable::Row ReadingTable::row(qsizetype index) const
     return r;
 }
 
+ReadingTable::ReadingTable(const ReadingTable &other, SnapshotOf)
+    : m_chunks(other.m_chunks)
+    , m_count(other.m_count)
+    , m_pools(other.m_pools)
+{
+}
+
+std::shared_ptr<const ReadingTable> ReadingTable::snapshot() const
+{
+    return std::shared_ptr<const ReadingTable>(new ReadingTable(*this, SnapshotOf {}));
+}
+
 void ReadingTable::clear()
 {
-    std::vector<std::unique_ptr<Stored[]>>().swap(m_chunks);
+    std::vector<std::shared_ptr<Stored[]>>().swap(m_chunks);
     m_count = 0;
     m_pools = {};
 }

@@ -37,6 +37,19 @@ public:
         friend bool operator==(const Row &, const Row &) = default;
     };
 
+    ReadingTable() = default;
+    ReadingTable(ReadingTable &&) = default;
+    ReadingTable &operator=(ReadingTable &&) = default;
+    // Two tables never share rows by accident: a copy is a snapshot.
+    ReadingTable(const ReadingTable &) = delete;
+    ReadingTable &operator=(const ReadingTable &) = delete;
+
+    // The rows held now, to be read on another thread while this table goes on growing (or is
+    // cleared): the snapshot shares the blocks of rows, which growing never moves and the
+    // snapshot keeps alive, and copies the texts' pools, which are shared until either side
+    // adds a text. Taking one costs a few pointers per 16 k rows.
+    std::shared_ptr<const ReadingTable> snapshot() const;
+
     qsizetype rowCount() const { return m_count; }
     // False when memory (or the block limit) runs out: the table stays as it was.
     bool append(const Row &row);
@@ -84,7 +97,12 @@ private:
         return m_chunks[size_t(index / ChunkRows)][size_t(index % ChunkRows)];
     }
 
-    std::vector<std::unique_ptr<Stored[]>> m_chunks;
+    struct SnapshotOf
+    {
+    };
+    ReadingTable(const ReadingTable &other, SnapshotOf);
+
+    std::vector<std::shared_ptr<Stored[]>> m_chunks;
     qsizetype m_count = 0;
     qsizetype m_blockLimit = 0;
     std::array<Pool, 6> m_pools;

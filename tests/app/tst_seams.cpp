@@ -92,18 +92,32 @@ void TestSeams::commandLine_data()
     QTest::addColumn<bool>("brimlow");
     QTest::addColumn<int>("overrides");
 
-    QTest::newRow("nothing") << QStringList {} << false << 0 << true << 0;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("plot");
+
+    QTest::newRow("nothing") << QStringList {} << false << 0 << true << 0 << QString() << false;
     QTest::newRow("two ports") << QStringList {u"--com"_qs, u"1=/dev/pts/3"_qs,
                                                u"--com=2=/dev/ttyUSB1"_qs}
-                               << false << 0 << true << 2;
+                               << false << 0 << true << 2 << QString() << false;
     QTest::newRow("model") << QStringList {u"--model"_qs, u"IFFerrant"_qs} << false << 0 << false
-                           << 0;
-    QTest::newRow("bad port") << QStringList {u"--com"_qs, u"9=/dev/x"_qs} << true << 2 << true
-                              << 0;
-    QTest::newRow("bad model") << QStringList {u"--model"_qs, u"x"_qs} << true << 2 << true << 0;
-    QTest::newRow("unknown option") << QStringList {u"--colour"_qs} << true << 2 << true << 0;
-    QTest::newRow("stray argument") << QStringList {u"file.xml"_qs} << true << 2 << true << 0;
-    QTest::newRow("help") << QStringList {u"--help"_qs} << true << 0 << true << 0;
+                           << 0 << QString() << false;
+    QTest::newRow("bad port") << QStringList {u"--com"_qs, u"9=/dev/x"_qs} << true << 2 << true << 0
+                              << QString() << false;
+    QTest::newRow("bad model") << QStringList {u"--model"_qs, u"x"_qs} << true << 2 << true << 0
+                               << QString() << false;
+    QTest::newRow("unknown option")
+        << QStringList {u"--colour"_qs} << true << 2 << true << 0 << QString() << false;
+    QTest::newRow("a file") << QStringList {u"run.xml"_qs} << false << 0 << true << 0
+                            << u"run.xml"_qs << false;
+    QTest::newRow("a file and the plot")
+        << QStringList {u"--plot"_qs, u"/data/run one.xls"_qs} << false << 0 << true << 0
+        << u"/data/run one.xls"_qs << true;
+    QTest::newRow("the plot alone")
+        << QStringList {u"--plot"_qs} << false << 0 << true << 0 << QString() << true;
+    QTest::newRow("stray argument") << QStringList {u"file.xml"_qs, u"other.xml"_qs} << true << 2
+                                    << true << 0 << QString() << false;
+    QTest::newRow("help") << QStringList {u"--help"_qs} << true << 0 << true << 0 << QString()
+                          << false;
 }
 
 void TestSeams::commandLine()
@@ -113,6 +127,8 @@ void TestSeams::commandLine()
     QFETCH(int, exitCode);
     QFETCH(bool, brimlow);
     QFETCH(int, overrides);
+    QFETCH(QString, file);
+    QFETCH(bool, plot);
 
     const CommandLine c = CommandLine::parse(QStringList {u"meterlink"_qs} + arguments);
     QCOMPARE(c.exitNow, exitNow);
@@ -123,6 +139,8 @@ void TestSeams::commandLine()
     }
     QCOMPARE(c.switches.Brimlow, brimlow);
     QCOMPARE(c.comOverrides.size(), overrides);
+    QCOMPARE(c.file, file);
+    QCOMPARE(c.plot, plot);
 }
 
 void TestSeams::helpAndVersionNeedNoDisplay_data()
