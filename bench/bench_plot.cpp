@@ -128,13 +128,21 @@ BENCHMARK(BM_SummaryColumns)
     ->Unit(benchmark::kMicrosecond);
 
 // A whole picture of 1000 x 500 pixels, as the window repaints it, alarms on.
+// Arguments: rows held, rows shown, and the X axis (0: row numbers, 1: time of day).
 void BM_PlotRepaint(benchmark::State &state)
 {
     const RecordingSummary &summary = summaryOf(state.range(0));
     const qint64 shown = std::min<qint64>(state.range(1), summary.rowCount());
     PlotView view;
-    view.first = double((summary.rowCount() - shown) / 3);
-    view.end = view.first + double(shown);
+    const qint64 first = (summary.rowCount() - shown) / 3;
+    if (state.range(2) == 1) {
+        view.axis = PlotView::Axis::Time;
+        view.first = summary.seconds(first);
+        view.end = summary.seconds(first + shown - 1) + 1;
+    } else {
+        view.first = double(first);
+        view.end = view.first + double(shown);
+    }
     const PlotLimits limits {3400.0, 600.0};
     QImage image(1000, 500, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -143,11 +151,15 @@ void BM_PlotRepaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlotRepaint)
-    ->Args({10'000, 10'000})
-    ->Args({10'000, 100})
-    ->Args({10'000'000, 10'000'000})
-    ->Args({10'000'000, 1'000'000})
-    ->Args({10'000'000, 100})
+    ->Args({10'000, 10'000, 0})
+    ->Args({10'000, 100, 0})
+    ->Args({10'000'000, 10'000'000, 0})
+    ->Args({10'000'000, 1'000'000, 0})
+    ->Args({10'000'000, 100, 0})
+    ->Args({10'000, 10'000, 1})
+    ->Args({10'000'000, 10'000'000, 1})
+    ->Args({10'000'000, 1'000'000, 1})
+    ->Args({10'000'000, 1'000, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_SummaryStatistics(benchmark::State &state)

@@ -10,7 +10,9 @@
 # WINDOW_CPU_SCRIPT the simulator's script (default dcv), WINDOW_CPU_WARMUP seconds (default 5),
 # WINDOW_CPU_PERF a file to record a perf profile of the window into over the same time,
 # WINDOW_CPU_PERF_FREQ its sampling rate (default 1000 per second), WINDOW_CPU_LOG a file for the
-# window's own output (kept after the run).
+# window's own output (kept after the run), WINDOW_CPU_PLOT=1 to open Tools > Recording plot once
+# connected (the plot then follows every reading, and its time counts with the window's),
+# WINDOW_CPU_ARGS arguments for meterlink (a recording to open first, say).
 set -euo pipefail
 
 rate=${1:-}
@@ -81,7 +83,7 @@ done
 mkdir -m 700 "$work/runtime"
 log=${WINDOW_CPU_LOG:-$work/meterlink.log}
 XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb \
-    METERLINK_COM1="$work/line" "$meterlink" > "$log" 2>&1 &
+    METERLINK_COM1="$work/line" "$meterlink" ${WINDOW_CPU_ARGS:-} > "$log" 2>&1 &
 window_pid=$!
 pids+=("$window_pid")
 
@@ -117,6 +119,20 @@ for y in 40 36 44 32 48 28 52; do
     fi
 done
 [ "$connected" = 1 ] || { echo "window-cpu: could not press COM Connect" >&2; exit 1; }
+if [ "${WINDOW_CPU_PLOT:-0}" = 1 ]; then
+    # Tools is the menu bar's last menu; Recording plot its fourth item.
+    xdotool mousemove --window "$wid" 120 8 click 1
+    sleep 0.5
+    xdotool key Down Down Down Down Return
+    plot=""
+    for _ in $(seq 1 50); do
+        plot=$(xdotool search --onlyvisible --pid "$window_pid" --name '^Recording plot$' \
+            2> /dev/null | head -n 1 || true)
+        [ -n "$plot" ] && break
+        sleep 0.2
+    done
+    [ -n "$plot" ] || { echo "window-cpu: the recording plot did not open" >&2; exit 1; }
+fi
 # The pointer leaves the window, so no hover effect repaints a button.
 xdotool mousemove 1000 760
 sleep "$warmup"

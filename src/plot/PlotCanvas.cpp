@@ -28,6 +28,8 @@ PlotCanvas::PlotCanvas(SummaryFeed &feed, QWidget *parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 200);
+    m_growthTimer.setSingleShot(true);
+    connect(&m_growthTimer, &QTimer::timeout, this, &PlotCanvas::showGrowth);
 }
 
 bool PlotCanvas::ready() const
@@ -123,12 +125,26 @@ void PlotCanvas::rowsAdded()
     if (!ready())
         return;
     const PlotNavigation::Extent w = whole();
-    const PlotView before = m_view;
     PlotNavigation::follow(m_view, m_lastWhole, w);
     m_lastWhole = w;
+    m_grown = true;
+    // A meter at line rate adds a row every 12 ms: the plot shows them a few at a time.
+    if (m_sinceGrowthShown.isValid() && m_sinceGrowthShown.elapsed() < FollowInterval) {
+        if (!m_growthTimer.isActive())
+            m_growthTimer.start(int(FollowInterval - m_sinceGrowthShown.elapsed()));
+        return;
+    }
+    showGrowth();
+}
+
+void PlotCanvas::showGrowth()
+{
+    if (!m_grown)
+        return;
+    m_grown = false;
+    m_sinceGrowthShown.start();
     update();
-    if (before.first != m_view.first || PlotNavigation::isWhole(m_view))
-        emit viewChanged();
+    emit grew();
 }
 
 void PlotCanvas::reset()
@@ -138,6 +154,8 @@ void PlotCanvas::reset()
     m_view = view;
     m_drag = Drag::None;
     m_lastWhole = {};
+    m_grown = false;
+    m_growthTimer.stop();
     update();
     emit viewChanged();
 }

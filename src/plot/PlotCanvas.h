@@ -3,6 +3,8 @@
 #include "plot/PlotFrame.h"
 #include "plot/PlotNavigation.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -31,14 +33,18 @@ public:
     PlotFrame frame() const;
     void showAll();
     void zoomBy(double factor);
-    // The summary has read more rows: a span at the newest rows moves on with them.
+    // The summary has read more rows: a span at the newest rows moves on with them. Shown at
+    // most every FollowInterval ms, however fast rows come.
     void rowsAdded();
+    static constexpr int FollowInterval = 50;
     // The summary starts afresh: the whole of what comes, nothing chosen.
     void reset();
 
 signals:
     // The visible span or the chosen rows changed.
     void viewChanged();
+    // Rows added since are shown now (at most every FollowInterval ms).
+    void grew();
     // The row under the pointer, or -1 when the pointer left the plot.
     void pointedAt(qsizetype row);
 
@@ -57,6 +63,7 @@ private:
     bool ready() const;
     void changeView(const PlotView &view);
     void chooseRows(double x0, double x1);
+    void showGrowth();
 
     SummaryFeed &m_feed;
     PlotView m_view;
@@ -66,4 +73,7 @@ private:
     enum class Drag { None, Pan, Choose } m_drag = Drag::None;
     double m_pressX = 0;
     PlotView m_pressView;
+    bool m_grown = false;
+    QElapsedTimer m_sinceGrowthShown;
+    QTimer m_growthTimer;
 };

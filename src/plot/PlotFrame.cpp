@@ -112,9 +112,10 @@ PlotFrame::PlotFrame(const QRectF &bounds, const RecordingSummary &summary, cons
     const double wanted = span_ / std::max(2.0, m_area.width() / 110);
     if (m_axis == PlotView::Axis::Time) {
         const double step = niceSeconds(wanted);
-        // The ticks tell the time of day; the axis's ends say the day.
+        // The ticks tell the time of day and the axis's ends the day, unless the ticks are days
+        // apart: then they tell the day too.
         for (double s = std::ceil(m_first / step) * step; s <= m_end; s += step)
-            m_xTicks.append({s, PlotText::timeOfDay(std::fmod(s, 86400))});
+            m_xTicks.append({s, PlotText::timeOfDay(step >= 86400 ? s : std::fmod(s, 86400))});
     } else {
         // Row number n lies at position n - 0.5.
         const double step = std::max(1.0, niceStep(wanted));
@@ -165,6 +166,21 @@ std::pair<qsizetype, qsizetype> PlotFrame::rowsBetween(double x0, double x1) con
         return qsizetype(std::clamp(std::ceil(p - 0.5), 0.0, double(rows)));
     };
     return {rowAt(p0), rowAt(p1)};
+}
+
+std::vector<qsizetype> PlotFrame::columnBounds(int columns) const
+{
+    std::vector<qsizetype> bounds(size_t(std::max(columns, 0) + 1));
+    if (m_axis == PlotView::Axis::Time) {
+        std::vector<double> positions(bounds.size());
+        for (size_t c = 0; c < positions.size(); ++c)
+            positions[c] = positionAt(m_area.left() + double(c));
+        m_summary.rowsAtSeconds(positions.data(), qsizetype(positions.size()), bounds.data());
+    } else {
+        for (size_t c = 0; c < bounds.size(); ++c)
+            bounds[c] = rowsBetween(m_area.left() + double(c), m_area.left() + double(c)).first;
+    }
+    return bounds;
 }
 
 qsizetype PlotFrame::rowNear(double x) const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // What part of a recording a plot shows. Positions along the X axis are row indexes (row r
 // spans [r, r + 1)) or seconds (RecordingSummary::seconds).
@@ -61,6 +62,9 @@ public:
 
     // The rows whose points fall in [x0, x1) along the area.
     std::pair<qsizetype, qsizetype> rowsBetween(double x0, double x1) const;
+    // The rows of each of columns pixel columns from the area's left edge: column c holds rows
+    // [bounds[c], bounds[c + 1]), as rowsBetween(left + c, left + c + 1) gives them.
+    std::vector<qsizetype> columnBounds(int columns) const;
     // The visible rows.
     std::pair<qsizetype, qsizetype> visibleRows() const
     {

@@ -72,9 +72,11 @@ void paintColumns(QPainter &p, const PlotFrame &frame, const RecordingSummary &s
     std::optional<QPointF> previous;
     const int columns = int(std::ceil(area.width()));
     lines.reserve(columns * 2);
+    const std::vector<qsizetype> bounds = frame.columnBounds(columns);
     for (int c = 0; c < columns; ++c) {
         const double x0 = area.left() + c;
-        const auto [a, b] = frame.rowsBetween(x0, x0 + 1);
+        const qsizetype a = bounds[size_t(c)];
+        const qsizetype b = bounds[size_t(c) + 1];
         if (a >= b)
             continue; // no row falls here: the line goes on across
         const RecordingSummary::Span s = summary.span(a, b);

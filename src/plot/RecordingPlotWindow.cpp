@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 RecordingPlotWindow::RecordingPlotWindow(const ReadingTable &table, const ReadingTableModel &model,
                                          const LimitState &limits, Prompts &prompts, QWidget *owner)
@@ -43,16 +44,18 @@ RecordingPlotWindow::RecordingPlotWindow(const ReadingTable &table, const Readin
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(u"PlotProgress"_qs);
     m_progress->setFormat(u"Reading rows: %p%"_qs);
+    m_progress->setMinimumWidth(
+        m_progress->fontMetrics().horizontalAdvance(u"Reading rows: 100%"_qs) + 40);
     m_progress->hide();
 
     m_figures = new QLabel(this);
     m_figures->setObjectName(u"PlotStatistics"_qs);
+    m_figures->setTextFormat(Qt::PlainText);
     m_figures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_figures->setMinimumWidth(210);
     m_readout = new QLabel(this);
     m_readout->setObjectName(u"PlotReadout"_qs);
-    m_readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_readout->setTextFormat(Qt::PlainText);
     auto *hint = new QLabel(u"Wheel: zoom · drag: move · right drag or shift drag: choose rows · "
                             "double click: all"_qs,
                             this);
@@ -88,6 +91,13 @@ RecordingPlotWindow::RecordingPlotWindow(const ReadingTable &table, const Readin
     connect(m_feed, &SummaryFeed::ready, this, &RecordingPlotWindow::summaryReady);
     connect(m_feed, &SummaryFeed::progress, this, &RecordingPlotWindow::showProgress);
     connect(m_canvas, &PlotCanvas::viewChanged, this, &RecordingPlotWindow::showFigures);
+    m_figuresTimer = new QTimer(this);
+    m_figuresTimer->setSingleShot(true);
+    connect(m_figuresTimer, &QTimer::timeout, this, &RecordingPlotWindow::showFigures);
+    connect(m_canvas, &PlotCanvas::grew, this, [this] {
+        if (!m_figuresTimer->isActive())
+            m_figuresTimer->start(FiguresInterval);
+    });
     connect(m_canvas, &PlotCanvas::pointedAt, this, &RecordingPlotWindow::showPointed);
     connect(m_unit, &QComboBox::activated, this, &RecordingPlotWindow::unitChosen);
     connect(m_axis, &QComboBox::activated, this, &RecordingPlotWindow::axisChosen);
@@ -149,8 +159,6 @@ void RecordingPlotWindow::summaryReady()
     m_save->setEnabled(true);
     fillUnits();
     m_canvas->rowsAdded();
-    if (isVisible())
-        showTitle();
 }
 
 void RecordingPlotWindow::showProgress(qsizetype rowsRead, qsizetype rowsTotal)
@@ -211,6 +219,7 @@ void RecordingPlotWindow::showTitle()
 
 void RecordingPlotWindow::showFigures()
 {
+    m_figuresTimer->stop();
     if (!isVisible() || m_feed->busy())
         return;
     showTitle();
@@ -219,10 +228,10 @@ void RecordingPlotWindow::showFigures()
     const bool chosen = view.selection.has_value();
     const auto [first, end] = chosen ? *view.selection : m_canvas->frame().visibleRows();
     QStringList lines = PlotText::statistics(summary, first, end);
-    lines.prepend(chosen ? u"<b>Chosen rows</b>"_qs : u"<b>Visible rows</b>"_qs);
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        lines[i] = lines[i].toHtmlEscaped();
-    m_figures->setText(lines.join(u"<br>"_qs));
+    lines.prepend(chosen ? u"Chosen rows"_qs : u"Visible rows"_qs);
+    // Plain text, and not selectable: a label with a text document lays the document out anew
+    // on every change, at every new row.
+    m_figures->setText(lines.join(u'\n'));
 }
 
 void RecordingPlotWindow::showPointed(qsizetype row)

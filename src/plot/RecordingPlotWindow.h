@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class ReadingTable;
 class ReadingTableModel;
 class SummaryFeed;
@@ -62,5 +63,8 @@ private:
     QProgressBar *m_progress = nullptr;
     QLabel *m_figures = nullptr;
     QLabel *m_readout = nullptr;
+    // The figures follow new rows a few times a second: more often is more than anyone reads.
+    QTimer *m_figuresTimer = nullptr;
+    static constexpr int FiguresInterval = 250;
     bool m_placed = false;
 };

@@ -448,6 +448,32 @@ qsizetype RecordingSummary::rowAtSeconds(double seconds) const
     return at == m_times.begin() ? 0 : at->firstRow;
 }
 
+void RecordingSummary::rowsAtSeconds(const double *seconds, qsizetype count, qsizetype *rows) const
+{
+    const auto before = [](const TimeRun &t, double s) {
+        return t.seconds < s;
+    };
+    const size_t size = m_times.size();
+    size_t at = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        // Gallop from the last place, then search the last step's span.
+        size_t step = 1;
+        size_t low = at;
+        while (low + step < size && m_times[low + step].seconds < seconds[i]) {
+            low += step;
+            step *= 2;
+        }
+        const size_t high = std::min(size, low + step + 1);
+        at = size_t(std::lower_bound(m_times.begin() + qsizetype(low),
+                                     m_times.begin() + qsizetype(high), seconds[i], before)
+                    - m_times.begin());
+        if (at == size)
+            rows[i] = rowCount();
+        else
+            rows[i] = at == 0 ? 0 : m_times[at].firstRow;
+    }
+}
+
 qsizetype RecordingSummary::memoryUsed() const
 {
     qsizetype bytes = qsizetype(m_leaves.chunks.size()) * Leaves::Chunk * 4;

@@ -83,6 +83,9 @@ public:
     double seconds(qsizetype row) const;
     // The first row whose time is at or after the seconds given (rowCount() when none).
     qsizetype rowAtSeconds(double seconds) const;
+    // rowAtSeconds of each of count ascending seconds, into rows: each search starts where the
+    // one before it ended, so a plot's pixel columns cost a step or two each, not a whole search.
+    void rowsAtSeconds(const double *seconds, qsizetype count, qsizetype *rows) const;
     bool hasTimes() const { return !m_times.empty(); }
     double firstSeconds() const { return m_times.empty() ? NoTime : m_times.front().seconds; }
 

@@ -84,6 +84,9 @@ private slots:
     void nothingToPlot_data();
     void nothingToPlot();
     void equalValuesAreALine();
+    void ticksDaysApartTellTheDay();
+    void columnBoundsAreRowsBetween_data();
+    void columnBoundsAreRowsBetween();
     void savesPictures();
 };
 
@@ -278,6 +281,74 @@ void TestPlotPainter::savesPictures()
     QVERIFY(!PlotPainter::save(u"/nonexistent-folder/x.png"_qs, size, f.summary, {}, limits,
                                u"t"_qs, &error));
     QVERIFY(error.contains(u"nonexistent-folder"_qs));
+}
+
+// A month of rows: ticks days apart say which day, not "00:00:00" again and again.
+void TestPlotPainter::ticksDaysApartTellTheDay()
+{
+    ReadingTable table;
+    for (int i = 0; i < 60; ++i) {
+        ReadingTable::Row r;
+        r.time = i % 2 ? u"06:00:00"_qs : u"12:00:00"_qs; // each 06:00 is a day later
+        r.dcAc = u"DCV"_qs;
+        r.unit = u"V"_qs;
+        r.value = u"1.000"_qs;
+        r.nval = 1000;
+        table.append(r);
+    }
+    RecordingSummary summary;
+    summary.update(table);
+    PlotView view;
+    view.axis = PlotView::Axis::Time;
+    const PlotFrame frame(QRectF(0, 0, 800, 400), summary, view);
+    QVERIFY(frame.xTicks().size() >= 2);
+    QStringList texts;
+    for (const PlotFrame::Tick &tick : frame.xTicks())
+        texts << tick.text;
+    QCOMPARE(texts.removeDuplicates(), 0);
+    QVERIFY2(texts.last().endsWith(u" d"_qs), qPrintable(texts.join(u", "_qs)));
+}
+
+void TestPlotPainter::columnBoundsAreRowsBetween_data()
+{
+    QTest::addColumn<bool>("time");
+    QTest::addColumn<double>("first"); // a share of the recording; first == end: the whole
+    QTest::addColumn<double>("end");
+    QTest::addColumn<int>("width");
+    QTest::newRow("rows, whole") << false << 0.0 << 0.0 << 800;
+    QTest::newRow("rows, a part") << false << 0.3 << 0.31 << 640;
+    QTest::newRow("time, whole") << true << 0.0 << 0.0 << 800;
+    QTest::newRow("time, across midnight") << true << 0.001 << 0.02 << 800;
+    QTest::newRow("time, fewer rows than columns") << true << 0.5 << 0.5005 << 1000;
+    QTest::newRow("time, narrow") << true << 0.0 << 0.0 << 90;
+}
+
+// The painter takes its columns' rows in one pass; they are the rows the pointer finds there.
+void TestPlotPainter::columnBoundsAreRowsBetween()
+{
+    QFETCH(bool, time);
+    QFETCH(double, first);
+    QFETCH(double, end);
+    QFETCH(int, width);
+    static const Fixture f(20000);
+    PlotView view;
+    view.axis = time ? PlotView::Axis::Time : PlotView::Axis::Rows;
+    const double whole = time
+        ? f.summary.seconds(f.summary.rowCount() - 1) + 1 - f.summary.firstSeconds()
+        : double(f.summary.rowCount());
+    const double start = time ? f.summary.firstSeconds() : 0;
+    view.first = start + first * whole;
+    view.end = start + end * whole;
+    const PlotFrame frame(QRectF(0, 0, width, 300), f.summary, view);
+    const int columns = int(std::ceil(frame.area().width()));
+    const std::vector<qsizetype> bounds = frame.columnBounds(columns);
+    QCOMPARE(bounds.size(), size_t(columns + 1));
+    for (int c = 0; c < columns; ++c) {
+        const double x0 = frame.area().left() + c;
+        const auto [a, b] = frame.rowsBetween(x0, x0 + 1);
+        QCOMPARE(bounds[size_t(c)], a);
+        QCOMPARE(bounds[size_t(c) + 1], b);
+    }
 }
 
 QTEST_MAIN(TestPlotPainter)

@@ -151,7 +151,8 @@ void TestRecordingPlot::opensFromToolsOnlyAndFollowsRows()
     // Shown whole, it follows every row; zoomed onto the newest rows, it moves on with them.
     addVolts(t, 50);
     QCOMPARE(plot->feed().summary().rowCount(), 150);
-    QVERIFY(figures(plot).contains(u"count: 150"_qs));
+    // Rows coming fast are shown a few at a time.
+    QTRY_VERIFY(figures(plot).contains(u"count: 150"_qs));
     QCOMPARE(canvas.frame().endText(), u"12:02:29"_qs);
     QTest::keyClick(&canvas, Qt::Key_Plus);
     QTest::keyClick(&canvas, Qt::Key_Plus);
@@ -442,7 +443,7 @@ void TestRecordingPlot::longRecordingIsReadWhileTheWindowGoesOn()
     QVERIFY(ticks > 0);
     QVERIFY(!progress->isVisible());
     QCOMPARE(plot->feed().summary().rowCount(), rows + 3);
-    QVERIFY(figures(plot).contains(u"count: "_qs + QString::number(rows + 3)));
+    QTRY_VERIFY(figures(plot).contains(u"count: "_qs + QString::number(rows + 3)));
 }
 
 void TestRecordingPlot::newEmptiesThePlot()
@@ -459,7 +460,7 @@ void TestRecordingPlot::newEmptiesThePlot()
     QCOMPARE(plot->canvas().frame().emptyReason(), u"The table holds no rows."_qs);
     QVERIFY(PlotNavigation::isWhole(plot->canvas().view()));
     addVolts(t, 5);
-    QVERIFY(figures(plot).contains(u"count: 5"_qs));
+    QTRY_VERIFY(figures(plot).contains(u"count: 5"_qs));
 }
 
 void TestRecordingPlot::fileNamedAtStart_data()

@@ -297,6 +297,15 @@ void TestRecordingSummary::timesPassMidnight()
     QCOMPARE(summary.rowAtSeconds(86399), 2);
     QCOMPARE(summary.rowAtSeconds(86401), 6);
     QCOMPARE(summary.rowAtSeconds(1e9), 8);
+
+    // The batched search agrees with the single one over ascending seconds, near and far apart.
+    std::vector<double> seconds;
+    for (double s = -5; s < 86400 + 8 * 3600; s += s < 86410 ? 0.25 : 977)
+        seconds.push_back(s);
+    std::vector<qsizetype> rows(seconds.size());
+    summary.rowsAtSeconds(seconds.data(), qsizetype(seconds.size()), rows.data());
+    for (size_t i = 0; i < seconds.size(); ++i)
+        QCOMPARE(rows[i], summary.rowAtSeconds(seconds[i]));
 }
 
 void TestRecordingSummary::aClearedTableStartsAfresh()
