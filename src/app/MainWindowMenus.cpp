@@ -54,49 +54,54 @@ void MainWindow::buildMenus()
     QMenuBar *bar = menuBar();
     bar->setNativeMenuBar(false);
 
-    c.ComSetup1 = menu(bar, u"ComSetup1"_qs, u"ComSetup"_qs, false);
+    QMenu *comSetup = menu(bar, u"ComSetup1"_qs, u"ComSetup"_qs, false);
+    c.serial.ComSetup1 = comSetup;
     // Ticks follow the selected port; they are set by the serial link, not by the menu itself.
-    c.COM11 = tickItem(c.ComSetup1, u"COM11"_qs, u"COM1"_qs, true);
-    c.COM21 = tickItem(c.ComSetup1, u"COM21"_qs, u"COM2"_qs, false);
-    c.COM31 = tickItem(c.ComSetup1, u"COM31"_qs, u"COM3"_qs, false);
-    c.COM41 = tickItem(c.ComSetup1, u"COM41"_qs, u"COM4"_qs, false);
+    c.serial.portItems[0] = tickItem(comSetup, u"COM11"_qs, u"COM1"_qs, true);
+    c.serial.portItems[1] = tickItem(comSetup, u"COM21"_qs, u"COM2"_qs, false);
+    c.serial.portItems[2] = tickItem(comSetup, u"COM31"_qs, u"COM3"_qs, false);
+    c.serial.portItems[3] = tickItem(comSetup, u"COM41"_qs, u"COM4"_qs, false);
 
-    c.Connect1 = menu(bar, u"Connect1"_qs, u"Connect"_qs, false);
-    c.START1 = tickItem(c.Connect1, u"START1"_qs, u"START"_qs, true);
-    c.STOP1 = tickItem(c.Connect1, u"STOP1"_qs, u"STOP"_qs, false);
-    c.STOP1->setEnabled(false);
+    c.menus.Connect1 = menu(bar, u"Connect1"_qs, u"Connect"_qs, false);
+    c.serial.START1 = tickItem(c.menus.Connect1, u"START1"_qs, u"START"_qs, true);
+    c.serial.STOP1 = tickItem(c.menus.Connect1, u"STOP1"_qs, u"STOP"_qs, false);
+    c.serial.STOP1->setEnabled(false);
 
     menu(bar, u"Blank1"_qs, QString(), true);
 
-    c.Graphic1 = menu(bar, u"Graphic1"_qs, u"Graphic"_qs, false);
-    c.First1 = item(c.Graphic1, u"First1"_qs, u"First"_qs);
-    c.Previous1 = item(c.Graphic1, u"Previous1"_qs, u"Previous"_qs);
-    c.Next1 = item(c.Graphic1, u"Next1"_qs, u"Next"_qs);
-    c.Last1 = item(c.Graphic1, u"Last1"_qs, u"Last"_qs);
-    c.Graphic1->addSeparator();
-    item(c.Graphic1, u"GraphicNew1"_qs, u"New"_qs);
-    c.GraphicSave1 = item(c.Graphic1, u"GraphicSave1"_qs, u"Save"_qs);
-    c.Graphic1->addSeparator();
-    c.Fill1 = tickItem(c.Graphic1, u"Fill1"_qs, u"Fill"_qs, true);
+    QMenu *graphic = menu(bar, u"Graphic1"_qs, u"Graphic"_qs, false);
+    c.menus.Graphic1 = graphic;
+    c.menus.First1 = item(graphic, u"First1"_qs, u"First"_qs);
+    c.menus.Previous1 = item(graphic, u"Previous1"_qs, u"Previous"_qs);
+    c.menus.Next1 = item(graphic, u"Next1"_qs, u"Next"_qs);
+    c.menus.Last1 = item(graphic, u"Last1"_qs, u"Last"_qs);
+    graphic->addSeparator();
+    item(graphic, u"GraphicNew1"_qs, u"New"_qs);
+    c.menus.GraphicSave1 = item(graphic, u"GraphicSave1"_qs, u"Save"_qs);
+    graphic->addSeparator();
+    c.chart.Fill1 = tickItem(graphic, u"Fill1"_qs, u"Fill"_qs, true);
 
-    c.Record1 = menu(bar, u"Record1"_qs, u"Record"_qs, true);
-    c.RecordNew1 = item(c.Record1, u"RecordNew1"_qs, u"New"_qs);
-    c.RecordNew1->setVisible(false);
-    c.RecordSave1 = item(c.Record1, u"RecordSave1"_qs, u"Save"_qs);
-    c.RecordSave1->setVisible(false);
-    c.Record1->addSeparator()->setVisible(false);
-    c.N10001 = tickItem(c.Record1, u"N10001"_qs, u"1000"_qs, false);
-    c.N50001 = tickItem(c.Record1, u"N50001"_qs, u"5000"_qs, false);
-    c.N100001 = tickItem(c.Record1, u"N100001"_qs, u"10000"_qs, true);
-    c.N500001 = tickItem(c.Record1, u"N500001"_qs, u"50000"_qs, false);
-    c.N1000001 = tickItem(c.Record1, u"N1000001"_qs, u"100000"_qs, false);
-    c.limitess = tickItem(c.Record1, u"limitess"_qs, u"limitless"_qs, false);
+    QMenu *record = menu(bar, u"Record1"_qs, u"Record"_qs, true);
+    c.menus.Record1 = record;
+    c.menus.RecordNew1 = item(record, u"RecordNew1"_qs, u"New"_qs);
+    c.menus.RecordNew1->setVisible(false);
+    c.menus.RecordSave1 = item(record, u"RecordSave1"_qs, u"Save"_qs);
+    c.menus.RecordSave1->setVisible(false);
+    record->addSeparator()->setVisible(false);
+    // N10001 .. N1000001 and limitess.
+    std::array<QAction *, 6> &limits = c.recorder.limitItems;
+    limits[0] = tickItem(record, u"N10001"_qs, u"1000"_qs, false);
+    limits[1] = tickItem(record, u"N50001"_qs, u"5000"_qs, false);
+    limits[2] = tickItem(record, u"N100001"_qs, u"10000"_qs, true);
+    limits[3] = tickItem(record, u"N500001"_qs, u"50000"_qs, false);
+    limits[4] = tickItem(record, u"N1000001"_qs, u"100000"_qs, false);
+    limits[5] = tickItem(record, u"limitess"_qs, u"limitless"_qs, false);
 
     menu(bar, u"Blank2"_qs, QString(), true);
 
-    c.EXIT1 = bar->addAction(u"Exit"_qs);
-    c.EXIT1->setObjectName(u"EXIT1"_qs);
-    c.EXIT1->setVisible(false);
+    c.menus.EXIT1 = bar->addAction(u"Exit"_qs);
+    c.menus.EXIT1->setObjectName(u"EXIT1"_qs);
+    c.menus.EXIT1->setVisible(false);
 }
 
 void MainWindow::buildTimers()
@@ -105,7 +110,8 @@ void MainWindow::buildTimers()
     // The link watchdog's deadline, started by each frame: nothing ticks while no frame comes.
     c.ConTimer = timer(this, u"ConTimer"_qs, LinkWatchdog::SilenceMs, false);
     c.ConTimer->setSingleShot(true);
-    c.Trecord = timer(this, u"Trecord"_qs, 1000, false); // one tick per second of sampling
-    c.Timer1 = timer(this, u"Timer1"_qs, 10, false);
-    c.Timer2 = timer(this, u"Timer2"_qs, 1000, false);
+    // One tick per second of sampling.
+    c.sampling.Trecord = c.recorder.Trecord = timer(this, u"Trecord"_qs, 1000, false);
+    c.bridge.Timer1 = timer(this, u"Timer1"_qs, 10, false);
+    c.chart.Timer2 = timer(this, u"Timer2"_qs, 1000, false);
 }

@@ -21,7 +21,7 @@ void MainWindow::prepareDialFace()
 {
     const ModelProfile profile = selectProfile(m_switches);
     const std::optional<ProfileRow> row = profileRow(profile.scaleCode);
-    m_controls.KD1->prepareFace(profile.scaleCode, row ? row->dialScale : DialScale {});
+    m_controls.display.KD1->prepareFace(profile.scaleCode, row ? row->dialScale : DialScale {});
 }
 
 void MainWindow::FormCreate()
@@ -32,7 +32,7 @@ void MainWindow::FormCreate()
     s.DecimalSeparatorText = LocaleTexts::decimalSeparatorText();
     s.TimeSeparatorText = LocaleTexts::timeSeparatorText();
 
-    c.Panel1->clockLabel()->setText(
+    c.display.Panel1->clockLabel()->setText(
         LocaleTexts::clockLabelText(m_services.clock.now(), s.TimeSeparatorText));
 
     s.scaleCode = u"4"_qs;
@@ -46,10 +46,10 @@ void MainWindow::FormCreate()
 
     // The switch boxes hold the model choice; read them in their fixed order.
     ModelSwitches chosen;
-    chosen.IFFerrant = c.IFFerrant->isChecked();
-    chosen.Gostel = c.Gostel->isChecked();
-    chosen.Brimlow = c.Brimlow->isChecked();
-    chosen.IFSennick = c.IFSennick->isChecked();
+    chosen.IFFerrant = c.switchBoxes.IFFerrant->isChecked();
+    chosen.Gostel = c.switchBoxes.Gostel->isChecked();
+    chosen.Brimlow = c.switchBoxes.Brimlow->isChecked();
+    chosen.IFSennick = c.switchBoxes.IFSennick->isChecked();
     s.profile = selectProfile(chosen);
     s.scaleCode = s.profile.scaleCode;
     switch (s.profile.receiveHandler) {
@@ -70,19 +70,19 @@ void MainWindow::FormCreate()
     if (const std::optional<ProfileRow> row = profileRow(s.scaleCode)) {
         s.dialScale = row->dialScale;
         // A changed text runs the edit's change handler, which recomputes its limit.
-        c.Setmax->setText(row->setMaxText);
-        c.SetMin->setText(row->setMinText);
-        c.MinText->setText(row->minText);
-        c.MaxText->setText(row->maxText);
+        c.limits.Setmax->setText(row->setMaxText);
+        c.limits.SetMin->setText(row->setMinText);
+        c.limits.MinText->setText(row->minText);
+        c.limits.MaxText->setText(row->maxText);
         if (row->barMaximum > 0)
-            c.PBar2->setMaximum(row->barMaximum);
+            c.display.PBar2->setMaximum(row->barMaximum);
     }
 
     m_chartControl->SetLeftMax(s.dialScale.fullScale);
     m_chartControl->SetLeftMin(-s.dialScale.fullScale);
 
-    c.KD1->KDsetup(1);
-    c.KD1->KDrun(s.dialScale.needleOffset);
+    c.display.KD1->KDsetup(1);
+    c.display.KD1->KDrun(s.dialScale.needleOffset);
 
     setWindowTitle(composeCaption(s.profile, processorSuffix()));
 }

@@ -2,6 +2,7 @@
 
 #include "chart/ChartControl.h"
 #include "chart/ChartView.h"
+#include "support/ClickLabel.h"
 #include "support/ConversionError.h"
 #include "support/ErrorReport.h"
 #include "support/Prompts.h"

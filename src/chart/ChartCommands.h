@@ -4,6 +4,7 @@
 #include <QRect>
 
 class ChartControl;
+class ClickLabel;
 class ChartView;
 class ErrorReport;
 class Prompts;
@@ -30,8 +31,8 @@ public:
         QLineEdit *Maxrecord = nullptr;
         QTimer *Timer2 = nullptr;
         QToolButton *Bt10 = nullptr;
-        QWidget *TbFd = nullptr;
-        QWidget *TbSx = nullptr;
+        ClickLabel *TbFd = nullptr;
+        ClickLabel *TbSx = nullptr;
         // What the enlarged chart covers and hides: the LCD panel and the function board.
         QWidget *Panel1 = nullptr;
         QWidget *GroupBox1 = nullptr;
