@@ -162,9 +162,15 @@ void ReadingTable::appendStored(const Row &row)
     if (m_count == qsizetype(m_chunks.size()) * ChunkRows) {
         if (m_blockLimit > 0 && qsizetype(m_chunks.size()) >= m_blockLimit)
             throw std::bad_alloc();
-        m_chunks.push_back(std::make_shared_for_overwrite<Stored[]>(size_t(ChunkRows)));
+        // Room in both lists first, so running out of memory leaves them alike.
+        std::shared_ptr<Stored[]> block
+            = std::make_shared_for_overwrite<Stored[]>(size_t(ChunkRows));
+        if (m_blocks.size() == m_blocks.capacity())
+            m_blocks.reserve(m_blocks.size() * 2 + 1);
+        m_chunks.push_back(block);
+        m_blocks.push_back(block.get());
     }
-    m_chunks.back()[size_t(m_count % ChunkRows)] = s;
+    m_blocks.back()[size_t(m_count % ChunkRows)] = s;
     ++m_count;
 }
 
@@ -208,6 +214,7 @@ ReadingTable::Row ReadingTable::row(qsizetype index) const
 
 ReadingTable::ReadingTable(const ReadingTable &other, SnapshotOf)
     : m_chunks(other.m_chunks)
+    , m_blocks(other.m_blocks)
     , m_count(other.m_count)
     , m_pools(other.m_pools)
 {
@@ -221,6 +228,7 @@ std::shared_ptr<const ReadingTable> ReadingTable::snapshot() const
 void ReadingTable::clear()
 {
     std::vector<std::shared_ptr<Stored[]>>().swap(m_chunks);
+    std::vector<Stored *>().swap(m_blocks);
     m_count = 0;
     m_pools = {};
 }
@@ -228,7 +236,8 @@ void ReadingTable::clear()
 qsizetype ReadingTable::memoryUsed() const
 {
     qsizetype bytes = qsizetype(m_chunks.size()) * ChunkRows * qsizetype(sizeof(Stored))
-        + qsizetype(m_chunks.capacity() * sizeof(m_chunks[0]));
+        + qsizetype(m_chunks.capacity() * sizeof(m_chunks[0]))
+        + qsizetype(m_blocks.capacity() * sizeof(m_blocks[0]));
     for (const Pool &p : m_pools) {
         for (const QString &t : p.texts)
             bytes += qsizetype(sizeof(QString)) + t.capacity() * 2 + 16;

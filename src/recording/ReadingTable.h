@@ -94,7 +94,7 @@ private:
     void appendStored(const Row &row);
     const Stored &stored(qsizetype index) const
     {
-        return m_chunks[size_t(index / ChunkRows)][size_t(index % ChunkRows)];
+        return m_blocks[size_t(index / ChunkRows)][size_t(index % ChunkRows)];
     }
 
     struct SnapshotOf
@@ -102,7 +102,10 @@ private:
     };
     ReadingTable(const ReadingTable &other, SnapshotOf);
 
+    // The blocks of rows, owned with any snapshot that shares them, and the same blocks as plain
+    // pointers for reading a row without going through the owner.
     std::vector<std::shared_ptr<Stored[]>> m_chunks;
+    std::vector<Stored *> m_blocks;
     qsizetype m_count = 0;
     qsizetype m_blockLimit = 0;
     std::array<Pool, 6> m_pools;
