@@ -11,10 +11,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 # The tests whose code runs on more than one thread: the HID reader threads and their hand-over
-# to the UI thread, the bridge poll's worker, the journal's writer, and the dial's face and the
-# chart's background drawn ahead.
+# to the UI thread, the bridge poll's worker, the journal's writer, the dial's face and the
+# chart's background drawn ahead, and the recording plot's summary read from a snapshot of the
+# table while the table grows. (The plot's window test is not among them: showing a large window
+# makes Qt's own drawing hand memory to its thread pool, which an uninstrumented Qt synchronises
+# out of TSan's sight; tst_summaryfeed runs the same reading thread without a window.)
 thread_tests=(tst_hidcontroller tst_hidlink tst_hidcablesource tst_hidplatform
-    tst_bridgepoll tst_bridgelink tst_bridgelibrary tst_recordjournal tst_analogdial tst_chartview)
+    tst_bridgepoll tst_bridgelink tst_bridgelibrary tst_recordjournal tst_analogdial tst_chartview
+    tst_summaryfeed)
 
 case "${1:-}" in
 asan)
