@@ -162,6 +162,21 @@ BENCHMARK(BM_PlotRepaint)
     ->Args({10'000'000, 1'000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Choosing another unit in the window: the summary's tree and sums for that unit, made anew.
+void BM_SummarySetUnit(benchmark::State &state)
+{
+    RecordingSummary summary;
+    summary.update(recording(state.range(0)));
+    const int volts = int(summary.units().indexOf(u"V"_qs));
+    const int ohms = int(summary.units().indexOf(u"k\u03A9"_qs));
+    bool flip = false;
+    for (auto _ : state) {
+        summary.setUnit(flip ? volts : ohms);
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_SummarySetUnit)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
 void BM_SummaryStatistics(benchmark::State &state)
 {
     const RecordingSummary &summary = summaryOf(10'000'000);
