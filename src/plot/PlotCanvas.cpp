@@ -44,8 +44,9 @@ PlotFrame PlotCanvas::frame() const
 
 PlotNavigation::Extent PlotCanvas::whole() const
 {
-    const PlotFrame f = frame();
-    return {f.wholeFirst(), f.wholeEnd()};
+    // Once a row: the span alone, not a whole frame with its ticks.
+    const auto [first, end] = PlotFrame::wholeSpan(m_feed.summary(), m_view.axis);
+    return {first, end};
 }
 
 void PlotCanvas::setView(const PlotView &view)

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -41,20 +42,13 @@ PlotFrame::PlotFrame(const QRectF &bounds, const RecordingSummary &summary, cons
                      const PlotLimits &limits)
     : m_summary(summary)
     , m_area(bounds.adjusted(LeftMargin, TopMargin, -RightMargin, -BottomMargin))
-    , m_axis(view.axis == PlotView::Axis::Time && summary.hasTimes() ? PlotView::Axis::Time
-                                                                     : PlotView::Axis::Rows)
+    , m_axis(axisShown(summary, view.axis))
 {
     if (m_area.width() < 1 || m_area.height() < 1)
         m_area = QRectF(bounds.topLeft(),
                         QSizeF(std::max(1.0, bounds.width()), std::max(1.0, bounds.height())));
     const qsizetype rows = summary.rowCount();
-    if (m_axis == PlotView::Axis::Time) {
-        m_wholeFirst = summary.firstSeconds();
-        m_wholeEnd = summary.seconds(rows - 1) + 1;
-    } else {
-        m_wholeFirst = 0;
-        m_wholeEnd = double(std::max<qsizetype>(rows, 1));
-    }
+    std::tie(m_wholeFirst, m_wholeEnd) = wholeSpan(summary, m_axis);
     if (view.end > view.first) {
         m_first = view.first;
         m_end = view.end;
@@ -128,6 +122,20 @@ PlotFrame::PlotFrame(const QRectF &bounds, const RecordingSummary &summary, cons
         m_startText = positionText(positionOf(firstRow));
         m_endText = positionText(positionOf(endRow - 1));
     }
+}
+
+PlotView::Axis PlotFrame::axisShown(const RecordingSummary &summary, PlotView::Axis axis)
+{
+    return axis == PlotView::Axis::Time && summary.hasTimes() ? PlotView::Axis::Time
+                                                              : PlotView::Axis::Rows;
+}
+
+std::pair<double, double> PlotFrame::wholeSpan(const RecordingSummary &summary, PlotView::Axis axis)
+{
+    const qsizetype rows = summary.rowCount();
+    if (axisShown(summary, axis) == PlotView::Axis::Time)
+        return {summary.firstSeconds(), summary.seconds(rows - 1) + 1};
+    return {0, double(std::max<qsizetype>(rows, 1))};
 }
 
 double PlotFrame::xOf(double position) const
@@ -240,6 +248,18 @@ QString duration(double seconds)
         return QString::number(s / 60) + u" min "_qs + twoDigits(int(s % 60)) + u" s"_qs;
     return QString::number(s / 3600) + u" h "_qs + twoDigits(int(s / 60 % 60)) + u" min "_qs
         + twoDigits(int(s % 60)) + u" s"_qs;
+}
+
+QString title(const QString &name, const RecordingSummary &summary, qsizetype first, qsizetype end)
+{
+    const QString unit = summary.units().value(summary.unit());
+    QString text = name;
+    if (!unit.isEmpty())
+        text += u" · "_qs + unit;
+    if (end > first)
+        text += u" · rows "_qs + QString::number(first + 1) + u"–"_qs + QString::number(end)
+            + u" of "_qs + QString::number(summary.rowCount());
+    return text;
 }
 
 QStringList statistics(const RecordingSummary &summary, qsizetype first, qsizetype end)

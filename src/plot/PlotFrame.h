@@ -44,6 +44,12 @@ public:
     PlotFrame(const QRectF &bounds, const RecordingSummary &summary, const PlotView &view,
               const PlotLimits &limits = {});
 
+    // The axis a view asking for `axis` gets (time only where a row has a time), and the whole
+    // recording's positions along it: what a frame holds, without working out the rest.
+    static PlotView::Axis axisShown(const RecordingSummary &summary, PlotView::Axis axis);
+    static std::pair<double, double> wholeSpan(const RecordingSummary &summary,
+                                               PlotView::Axis axis);
+
     const QRectF &area() const { return m_area; }
     PlotView::Axis axis() const { return m_axis; }
     // The visible positions, the whole recording's when the view names none.
@@ -114,6 +120,9 @@ QString number(double value);
 QString timeOfDay(double seconds);
 // A duration in words ("1 h 02 min 05 s").
 QString duration(double seconds);
+// A plot's title: the recording's name, the unit plotted and the rows drawn ("run.xml · V · rows
+// 1–500 of 800").
+QString title(const QString &name, const RecordingSummary &summary, qsizetype first, qsizetype end);
 // The statistics of rows [first, end) in lines "name: value" (count, minimum, maximum, mean,
 // standard deviation, duration).
 QStringList statistics(const RecordingSummary &summary, qsizetype first, qsizetype end);

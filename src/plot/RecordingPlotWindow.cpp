@@ -7,13 +7,13 @@
 #include "recording/ReadingTable.h"
 #include "recording/ReadingTableModel.h"
 #include "support/Prompts.h"
+#include "support/ScreenPlace.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 RecordingPlotWindow::RecordingPlotWindow(const ReadingTable &table, const ReadingTableModel &model,
@@ -120,20 +120,18 @@ QString RecordingPlotWindow::saveFailedText(const QString &reason)
 
 void RecordingPlotWindow::open()
 {
-    if (!m_placed && parentWidget()) {
+    // The first time over the middle of the owner; afterwards where the user left it.
+    const bool firstTime = !m_placed && parentWidget();
+    if (firstTime) {
         QRect place(QPoint(0, 0), frameGeometry().size());
         place.moveCenter(parentWidget()->frameGeometry().center());
-        if (const QScreen *s = parentWidget()->screen()) {
-            const QRect screen = s->availableGeometry();
-            place.moveLeft(std::clamp(place.left(), screen.left(),
-                                      std::max(screen.left(), screen.right() - place.width())));
-            place.moveTop(std::clamp(place.top(), screen.top(),
-                                     std::max(screen.top(), screen.bottom() - place.height())));
-        }
-        move(place.topLeft());
+        move(ScreenPlace::keptOnScreen(place, parentWidget()));
         m_placed = true;
     }
     show();
+    // The frame is known once shown; it may push the window over the screen's edge.
+    if (firstTime)
+        move(ScreenPlace::keptOnScreen(frameGeometry(), parentWidget()));
     raise();
     activateWindow();
     m_canvas->setFocus();
@@ -183,7 +181,13 @@ void RecordingPlotWindow::fillUnits()
     }
     if (m_unit->currentIndex() != summary.unit())
         m_unit->setCurrentIndex(summary.unit());
-    m_axis->setCurrentIndex(m_canvas->frame().axis() == PlotView::Axis::Time ? 0 : 1);
+    showAxis();
+}
+
+void RecordingPlotWindow::showAxis()
+{
+    const PlotView::Axis shown = PlotFrame::axisShown(m_feed->summary(), m_canvas->view().axis);
+    m_axis->setCurrentIndex(shown == PlotView::Axis::Time ? 0 : 1);
 }
 
 void RecordingPlotWindow::unitChosen(int index)
@@ -192,29 +196,13 @@ void RecordingPlotWindow::unitChosen(int index)
         return;
     m_feed->summary().setUnit(index);
     m_canvas->update();
-    showTitle();
     showFigures();
 }
 
 void RecordingPlotWindow::axisChosen(int index)
 {
     m_canvas->setAxis(index == 0 ? PlotView::Axis::Time : PlotView::Axis::Rows);
-    m_axis->setCurrentIndex(m_canvas->frame().axis() == PlotView::Axis::Time ? 0 : 1);
-}
-
-void RecordingPlotWindow::showTitle()
-{
-    if (m_feed->busy())
-        return;
-    const RecordingSummary &summary = m_feed->summary();
-    const auto [first, end] = m_canvas->frame().visibleRows();
-    QString title = u"Reading table"_qs;
-    if (const QString unit = summary.units().value(summary.unit()); !unit.isEmpty())
-        title += u" · "_qs + unit;
-    if (end > first)
-        title += u" · rows "_qs + QString::number(first + 1) + u"–"_qs + QString::number(end)
-            + u" of "_qs + QString::number(summary.rowCount());
-    m_canvas->setTitle(title);
+    showAxis();
 }
 
 void RecordingPlotWindow::showFigures()
@@ -222,11 +210,14 @@ void RecordingPlotWindow::showFigures()
     m_figuresTimer->stop();
     if (!isVisible() || m_feed->busy())
         return;
-    showTitle();
     const RecordingSummary &summary = m_feed->summary();
+    // The title names the visible rows; the figures are of the chosen ones, if any.
+    const auto visible = m_canvas->frame().visibleRows();
+    m_canvas->setTitle(
+        PlotText::title(u"Reading table"_qs, summary, visible.first, visible.second));
     const PlotView &view = m_canvas->view();
     const bool chosen = view.selection.has_value();
-    const auto [first, end] = chosen ? *view.selection : m_canvas->frame().visibleRows();
+    const auto [first, end] = chosen ? *view.selection : visible;
     QStringList lines = PlotText::statistics(summary, first, end);
     lines.prepend(chosen ? u"Chosen rows"_qs : u"Visible rows"_qs);
     // Plain text, and not selectable: a label with a text document lays the document out anew
@@ -268,10 +259,6 @@ void RecordingPlotWindow::savePicture()
     if (fileName.isEmpty())
         return;
     QString error;
-    if (PlotPainter::formatOf(fileName) == PlotPainter::Format::Unknown) {
-        m_prompts.error(this, saveFailedText(u"A picture is saved as .png, .svg or .pdf."_qs));
-        return;
-    }
     if (!PlotPainter::save(fileName, m_canvas->size(), m_feed->summary(), m_canvas->view(),
                            m_canvas->limits(), m_canvas->title(), &error))
         m_prompts.error(this, saveFailedText(error));

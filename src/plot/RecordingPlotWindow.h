@@ -47,9 +47,10 @@ private:
     void fillUnits();
     void unitChosen(int index);
     void axisChosen(int index);
+    // The axis chooser says the axis drawn: time of day only where a row has a time.
+    void showAxis();
     void showFigures();
     void showPointed(qsizetype row);
-    void showTitle();
 
     const ReadingTable &m_table;
     const LimitState &m_limits;

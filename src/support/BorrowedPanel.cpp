@@ -1,9 +1,10 @@
 #include "support/BorrowedPanel.h"
 
+#include "support/ScreenPlace.h"
+
 #include <QBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QScreen>
 
 BorrowedPanel::BorrowedPanel(const QString &title, QWidget *owner)
     : QWidget(owner, Qt::Window)
@@ -65,28 +66,15 @@ void BorrowedPanel::open()
             place.moveTopRight(owner.bottomRight() + QPoint(0, 1));
             break;
         }
-        move(keptOnScreen(place));
+        move(ScreenPlace::keptOnScreen(place, parentWidget()));
         m_placed = true;
     }
     show();
     // The frame is known once shown; it may push the panel over the screen's edge.
     if (firstTime)
-        move(keptOnScreen(frameGeometry()));
+        move(ScreenPlace::keptOnScreen(frameGeometry(), parentWidget()));
     raise();
     activateWindow();
-}
-
-QPoint BorrowedPanel::keptOnScreen(const QRect &frame) const
-{
-    const QScreen *screen = parentWidget()->screen();
-    if (!screen)
-        return frame.topLeft();
-    const QRect available = screen->availableGeometry();
-    const auto bound = [](int low, int value, int length, int room) {
-        return qBound(low, value, qMax(low, low + room - length));
-    };
-    return {bound(available.left(), frame.left(), frame.width(), available.width()),
-            bound(available.top(), frame.top(), frame.height(), available.height())};
 }
 
 void BorrowedPanel::giveBack()

@@ -41,8 +41,6 @@ private:
         bool visible = false;
     };
     void giveBack();
-    // Where a window frame of this place goes so that it lies on the main window's screen.
-    QPoint keptOnScreen(const QRect &frame) const;
 
     QList<Borrowed> m_controls;
     QBoxLayout *m_rows = nullptr;

@@ -98,11 +98,7 @@ int plotTableFile(const LogOptions &o)
         view.end = double(end);
     }
 
-    const QString unit = summary.units().value(summary.unit());
-    const QString title = QFileInfo(o.convertIn).fileName()
-        + (unit.isEmpty() ? QString() : u" · "_qs + unit) + u" · rows "_qs
-        + QString::number(first + 1) + u"–"_qs + QString::number(end) + u" of "_qs
-        + QString::number(rows);
+    const QString title = PlotText::title(QFileInfo(o.convertIn).fileName(), summary, first, end);
     const PlotFrame frame(QRectF(0, 0, o.plotWidth, o.plotHeight), summary, view);
     if (!frame.emptyReason().isEmpty())
         complain(ExitCode::Done, o.convertIn + u": "_qs + frame.emptyReason());
