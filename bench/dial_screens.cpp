@@ -5,8 +5,7 @@
 //   dial_screens OUTDIR      writes dial-4.png, dial-6.png, dial-34.png, dial-2.png,
 //                            dial-10.png, dial-13.png, dial-22.png and dial-4-limits.png
 
-#include "app/RunState.h"
-#include "chart/AnalogDial.h"
+#include "support/DialFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,36 +14,6 @@
 #include <memory>
 
 namespace {
-
-struct ScaleChoice
-{
-    const char16_t *code;
-    DialScale scale;
-};
-
-const ScaleChoice Scales[] = {
-    {u"4", DialScale {}},          {u"6", {6000, 600, 60, 120}},    {u"34", {3400, 340, 34, 68}},
-    {u"2", {20000, 200, 20, 40}},  {u"10", {1000, 1000, 100, 200}}, {u"13", {1000, 1000, 100, 200}},
-    {u"22", {22000, 220, 22, 44}},
-};
-
-// The dial in a panel of the shipped size, placed as the window places it.
-struct Dial
-{
-    RunState state;
-    QFrame panel;
-    std::unique_ptr<AnalogDial> dial;
-
-    Dial(const QString &code, DialScale scale)
-    {
-        panel.resize(371, 143);
-        dial = std::make_unique<AnalogDial>(state, state.limits, &panel);
-        dial->setGeometry(2, 2, 367, 139);
-        state.scaleCode = code;
-        state.dialScale = scale;
-        dial->KDsetup(1);
-    }
-};
 
 bool save(const Dial &d, const QString &path)
 {
@@ -71,12 +40,13 @@ int main(int argc, char *argv[])
     }
     for (const ScaleChoice &s : Scales) {
         Dial d(QString::fromUtf16(s.code), s.scale);
+        d.dial->KDsetup(1);
         d.dial->KDrun(s.scale.needleOffset);
         d.dial->KDrun(s.scale.dialSteps * 7);
         if (!save(d, dir + u"/dial-"_qs + QString::fromUtf16(s.code) + u".png"_qs))
             return 1;
     }
-    Dial limited(u"4"_qs, DialScale {});
+    Dial limited;
     LimitState &l = limited.state.limits;
     l.upperLimitOn = l.lowerLimitOn = true;
     l.UpperLimit = 1000;
