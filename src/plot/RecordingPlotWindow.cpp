@@ -121,19 +121,13 @@ QString RecordingPlotWindow::saveFailedText(const QString &reason)
 void RecordingPlotWindow::open()
 {
     // The first time over the middle of the owner; afterwards where the user left it.
-    const bool firstTime = !m_placed && parentWidget();
-    if (firstTime) {
-        QRect place(QPoint(0, 0), frameGeometry().size());
-        place.moveCenter(parentWidget()->frameGeometry().center());
-        move(ScreenPlace::keptOnScreen(place, parentWidget()));
+    std::optional<QRect> firstPlace;
+    if (!m_placed && parentWidget()) {
+        firstPlace = QRect(QPoint(0, 0), frameGeometry().size());
+        firstPlace->moveCenter(parentWidget()->frameGeometry().center());
         m_placed = true;
     }
-    show();
-    // The frame is known once shown; it may push the window over the screen's edge.
-    if (firstTime)
-        move(ScreenPlace::keptOnScreen(frameGeometry(), parentWidget()));
-    raise();
-    activateWindow();
+    ScreenPlace::showInFront(this, parentWidget(), firstPlace);
     m_canvas->setFocus();
     // Figures left alone while the window was hidden.
     showFigures();

@@ -48,8 +48,8 @@ void BorrowedPanel::open()
         m_borrowed = true;
     }
     // The first time at its first place on the screen; afterwards where the user left it.
-    const bool firstTime = !m_placed && parentWidget();
-    if (firstTime) {
+    std::optional<QRect> firstPlace;
+    if (!m_placed && parentWidget()) {
         m_rows->activate();
         if (!testAttribute(Qt::WA_Resized))
             adjustSize();
@@ -66,15 +66,10 @@ void BorrowedPanel::open()
             place.moveTopRight(owner.bottomRight() + QPoint(0, 1));
             break;
         }
-        move(ScreenPlace::keptOnScreen(place, parentWidget()));
+        firstPlace = place;
         m_placed = true;
     }
-    show();
-    // The frame is known once shown; it may push the panel over the screen's edge.
-    if (firstTime)
-        move(ScreenPlace::keptOnScreen(frameGeometry(), parentWidget()));
-    raise();
-    activateWindow();
+    ScreenPlace::showInFront(this, parentWidget(), firstPlace);
 }
 
 void BorrowedPanel::giveBack()

@@ -18,4 +18,16 @@ QPoint keptOnScreen(const QRect &frame, const QWidget *owner)
             bound(available.top(), frame.top(), frame.height(), available.height())};
 }
 
+void showInFront(QWidget *window, const QWidget *owner, const std::optional<QRect> &firstPlace)
+{
+    if (firstPlace)
+        window->move(keptOnScreen(*firstPlace, owner));
+    window->show();
+    // The frame is known once shown; it may push the window over the screen's edge.
+    if (firstPlace)
+        window->move(keptOnScreen(window->frameGeometry(), owner));
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace ScreenPlace
