@@ -116,8 +116,9 @@ void PlotCanvas::zoomBy(double factor)
     const PlotNavigation::Extent w = whole();
     const PlotNavigation::Extent now = PlotNavigation::shown(m_view, w);
     PlotView view = m_view;
-    PlotNavigation::zoom(view, w, (now.first + now.end) / 2, factor,
-                         PlotNavigation::minWidth(frame().axis()));
+    PlotNavigation::zoom(
+        view, w, (now.first + now.end) / 2, factor,
+        PlotNavigation::minWidth(PlotFrame::axisShown(m_feed.summary(), m_view.axis)));
     changeView(view);
 }
 
